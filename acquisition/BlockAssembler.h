@@ -2,7 +2,7 @@
 // the driver hands over, telling the acquisition loop what to send next.
 #pragma once
 
-#include "FrameFormat.h"
+#include "acquisition/FrameFormat.h"
 
 #include <cstdint>
 #include <span>

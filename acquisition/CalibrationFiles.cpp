@@ -1,4 +1,4 @@
-#include "CalibrationFiles.h"
+#include "acquisition/CalibrationFiles.h"
 
 #include <QDebug>
 #include <QFile>

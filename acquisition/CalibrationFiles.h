@@ -2,7 +2,7 @@
 // the conversion of a sample into a current.
 #pragma once
 
-#include "ReferenceCollection.h"
+#include "acquisition/ReferenceCollection.h"
 
 #include <QString>
 #include <QStringList>

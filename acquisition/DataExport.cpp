@@ -1,6 +1,6 @@
-#include "DataExport.h"
+#include "acquisition/DataExport.h"
 
-#include "CalibrationFiles.h"
+#include "acquisition/CalibrationFiles.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -5,8 +5,8 @@
 // the same bytes as the QTextStream references beside them.
 #pragma once
 
-#include "DoubleFormat.h"
-#include "SavedFrame.h"
+#include "acquisition/DoubleFormat.h"
+#include "acquisition/SavedFrame.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "DoubleFormat.h"
+#include "acquisition/DoubleFormat.h"
 
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "GreyMapping.h"
+#include "acquisition/GreyMapping.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -2,8 +2,8 @@
 // level.
 #pragma once
 
-#include "FrameFormat.h"
-#include "LevelMaps.h"
+#include "acquisition/FrameFormat.h"
+#include "acquisition/LevelMaps.h"
 
 #include <opencv2/core/mat.hpp>
 

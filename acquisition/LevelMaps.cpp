@@ -1,4 +1,4 @@
-#include "LevelMaps.h"
+#include "acquisition/LevelMaps.h"
 
 #include <limits>
 #include <stdexcept>

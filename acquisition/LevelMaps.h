@@ -2,7 +2,7 @@
 // a finished collection publish a new set, the acquisition loop picks it up at a frame boundary.
 #pragma once
 
-#include "FrameFormat.h"
+#include "acquisition/FrameFormat.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "Orientation.h"
+#include "acquisition/Orientation.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

@@ -1,10 +1,10 @@
-#include "Quorin_VideoThread.h"
+#include "acquisition/Quorin_VideoThread.h"
 
-#include "Bounds.h"
-#include "CalibrationFiles.h"
-#include "CommandFrames.h"
-#include "ProcessState.h"
-#include "RunningDataManager.h"
+#include "device/Bounds.h"
+#include "acquisition/CalibrationFiles.h"
+#include "device/CommandFrames.h"
+#include "runstate/ProcessState.h"
+#include "runstate/RunningDataManager.h"
 
 #include <algorithm>
 #include <thread>

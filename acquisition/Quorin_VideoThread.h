@@ -2,13 +2,13 @@
 // feeds the reference collections, maps, orients, records and presents every complete frame.
 #pragma once
 
-#include "BlockAssembler.h"
-#include "GreyMapping.h"
-#include "LevelMaps.h"
-#include "Orientation.h"
-#include "Recorder.h"
-#include "ReferenceCollection.h"
-#include "ftd2xx.h"
+#include "acquisition/BlockAssembler.h"
+#include "acquisition/GreyMapping.h"
+#include "acquisition/LevelMaps.h"
+#include "acquisition/Orientation.h"
+#include "acquisition/Recorder.h"
+#include "acquisition/ReferenceCollection.h"
+#include "device/ftd2xx.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "Recorder.h"
+#include "acquisition/Recorder.h"
 
-#include "Quorin_VideoThread.h"
-#include "RunningDataManager.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 // the last data export.
 #pragma once
 
-#include "DataExport.h"
-#include "GreyMapping.h"
-#include "VideoRecorder.h"
+#include "acquisition/DataExport.h"
+#include "acquisition/GreyMapping.h"
+#include "acquisition/VideoRecorder.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -2,8 +2,8 @@
 // mean per pixel.
 #pragma once
 
-#include "FrameFormat.h"
-#include "GreyMapping.h"
+#include "acquisition/FrameFormat.h"
+#include "acquisition/GreyMapping.h"
 
 #include <cstdint>
 #include <span>

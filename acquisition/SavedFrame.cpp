@@ -1,4 +1,4 @@
-#include "SavedFrame.h"
+#include "acquisition/SavedFrame.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // One raw frame buffered by a data recording until its export.
 #pragma once
 
-#include "FrameFormat.h"
+#include "acquisition/FrameFormat.h"
 
 #include <cstdint>
 #include <span>

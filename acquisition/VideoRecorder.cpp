@@ -1,6 +1,6 @@
-#include "VideoRecorder.h"
+#include "acquisition/VideoRecorder.h"
 
-#include "FrameFormat.h"
+#include "acquisition/FrameFormat.h"
 
 #include <opencv2/imgproc.hpp>
 

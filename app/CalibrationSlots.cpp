@@ -1,13 +1,14 @@
 // The calibration workflow: Full-ON and Full-OFF references, and the "Calibration" toggle between the
 // stored level maps and the default ones.
-#include "Quorin_Interface.h"
+#include "app/Quorin_Interface.h"
 
-#include "CalibrationFiles.h"
-#include "Developer_Mode.h"
-#include "OperatorDialogs.h"
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
-#include "RunningDataManager.h"
+#include "acquisition/CalibrationFiles.h"
+#include "developer/Developer_Mode.h"
+#include "dialogs/OperatorDialogs.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QLabel>
 

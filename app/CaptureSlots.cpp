@@ -1,12 +1,13 @@
 // The capture button, the picture label and the orientation buttons.
-#include "Quorin_Interface.h"
+#include "app/Quorin_Interface.h"
 
-#include "Bounds.h"
-#include "CommandFrames.h"
-#include "OperatorDialogs.h"
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
-#include "RunningDataManager.h"
+#include "device/Bounds.h"
+#include "device/CommandFrames.h"
+#include "dialogs/OperatorDialogs.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QDebug>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ComboBoxDelegate.h"
+#include "app/ComboBoxDelegate.h"
 
 QSize ComboBoxDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QItemDelegate::sizeHint(option, index);

@@ -1,12 +1,13 @@
 // The voltage panel, the current range and the chip type: each writes its settings to the board.
-#include "Quorin_Interface.h"
+#include "app/Quorin_Interface.h"
 
-#include "CommandFrames.h"
-#include "Developer_Mode.h"
-#include "OperatorDialogs.h"
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
-#include "SettingPanels.h"
+#include "device/CommandFrames.h"
+#include "developer/Developer_Mode.h"
+#include "dialogs/OperatorDialogs.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "controls/SettingPanels.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // Listing the attached boards and opening or closing the selected one.
-#include "Quorin_Interface.h"
+#include "app/Quorin_Interface.h"
 
-#include "Bounds.h"
-#include "CommandFrames.h"
-#include "OperatorDialogs.h"
-#include "ProcessState.h"
+#include "device/Bounds.h"
+#include "device/CommandFrames.h"
+#include "dialogs/OperatorDialogs.h"
+#include "runstate/ProcessState.h"
 
 #include <QComboBox>
 #include <QPushButton>

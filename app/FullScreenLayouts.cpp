@@ -1,4 +1,4 @@
-#include "FullScreenLayouts.h"
+#include "app/FullScreenLayouts.h"
 
 PanelLayout normalLayout() {
     return {{20, 45, 600, 600},   {630, 40, 595, 470},  {650, 514, 560, 130}, {540, 20, 85, 28},

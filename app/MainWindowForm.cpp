@@ -1,6 +1,6 @@
 // The main window's form, built in code: every panel at its fixed position, raised in form order.
-#include "Quorin_Interface.h"
-#include "Styles.h"
+#include "app/Quorin_Interface.h"
+#include "app/Styles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

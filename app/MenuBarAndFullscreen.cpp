@@ -1,8 +1,9 @@
 // The menu bar of push-button entries, the full-screen switch with its screen-height layouts, Escape.
-#include "Quorin_Interface.h"
+#include "app/Quorin_Interface.h"
 
-#include "ProcessState.h"
-#include "Styles.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "app/Styles.h"
 
 #include <QCursor>
 #include <QDebug>

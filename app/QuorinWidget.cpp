@@ -1,4 +1,4 @@
-#include "QuorinWidget.h"
+#include "app/QuorinWidget.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 // The window the program shows: the main window with its painted background.
 #pragma once
 
-#include "Quorin_Interface.h"
+#include "app/Quorin_Interface.h"
 
 class QPaintEvent;
 

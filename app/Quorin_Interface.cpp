@@ -1,11 +1,11 @@
 // The main window's construction: thread object, form, settings, board list, menus, connections.
-#include "Quorin_Interface.h"
+#include "app/Quorin_Interface.h"
 
-#include "ComboBoxDelegate.h"
-#include "Developer_Mode.h"
-#include "ProcessState.h"
-#include "QuorinResources.h"
-#include "Quorin_VideoThread.h"
+#include "app/ComboBoxDelegate.h"
+#include "developer/Developer_Mode.h"
+#include "app/WindowState.h"
+#include "resources/QuorinResources.h"
+#include "acquisition/Quorin_VideoThread.h"
 
 #include <QComboBox>
 #include <QDebug>

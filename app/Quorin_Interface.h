@@ -2,8 +2,8 @@
 // The class is split over several files by concern; PendingSlots.cpp holds the slots still to be filled.
 #pragma once
 
-#include "FullScreenLayouts.h"
-#include "SettingsModel.h"
+#include "app/FullScreenLayouts.h"
+#include "controls/SettingsModel.h"
 
 #include <QImage>
 #include <QKeyEvent>

@@ -1,12 +1,13 @@
 // The save-options panel, which arms a recording on the acquisition thread, and the progress display.
-#include "Quorin_Interface.h"
+#include "app/Quorin_Interface.h"
 
-#include "Bounds.h"
-#include "Developer_Mode.h"
-#include "OperatorDialogs.h"
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
-#include "RunningDataManager.h"
+#include "device/Bounds.h"
+#include "developer/Developer_Mode.h"
+#include "dialogs/OperatorDialogs.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The settings file: read while the window is built, written when it closes.
-#include "Quorin_Interface.h"
+#include "app/Quorin_Interface.h"
 
-#include "OperatorDialogs.h"
+#include "dialogs/OperatorDialogs.h"
 
 #include <QCloseEvent>
 #include <QFile>

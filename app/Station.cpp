@@ -1,11 +1,11 @@
-#include "Station.h"
+#include "app/Station.h"
 
-#include "Bounds.h"
-#include "Developer_Mode.h"
-#include "ProcessState.h"
-#include "QuorinResources.h"
-#include "QuorinWidget.h"
-#include "Quorin_VideoThread.h"
+#include "device/Bounds.h"
+#include "developer/Developer_Mode.h"
+#include "app/WindowState.h"
+#include "resources/QuorinResources.h"
+#include "app/QuorinWidget.h"
+#include "acquisition/Quorin_VideoThread.h"
 
 #include <QApplication>
 #include <QSplashScreen>

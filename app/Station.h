@@ -1,7 +1,7 @@
 // The process around the main window, shared by both programs: splash, window, event loop, shutdown.
 #pragma once
 
-#include "DriverBackend.h"
+#include "device/DriverBackend.h"
 
 #include <QWidget>
 

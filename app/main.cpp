@@ -1,6 +1,6 @@
 // Quorin Station on real boards.
-#include "RealBoardBackend.h"
-#include "Station.h"
+#include "device/ftdi/RealBoardBackend.h"
+#include "app/Station.h"
 
 int main(int argc, char** argv) {
     return quorin::runQuorinStation(argc, argv, quorin::driver::makeRealBoardBackend());

@@ -1,6 +1,6 @@
 // Quorin Station on a simulated board, with the "Simulated board" window beside it.
-#include "SimulatedBoardPanel.h"
-#include "Station.h"
+#include "sim/SimulatedBoardPanel.h"
+#include "app/Station.h"
 
 int main(int argc, char** argv) {
     const auto backend = quorin::sim::installSimulatedBackend();

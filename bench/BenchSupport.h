@@ -2,8 +2,8 @@
 // and its fast path in one run.
 #pragma once
 
-#include "GreyMapping.h"
-#include "LevelMaps.h"
+#include "acquisition/GreyMapping.h"
+#include "acquisition/LevelMaps.h"
 
 #include <benchmark/benchmark.h>
 

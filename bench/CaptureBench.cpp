@@ -1,8 +1,7 @@
 // Frames through the real acquisition thread from the simulated board: the rate at unlimited pace,
 // and the processor share of a capture at the board's 9 frames/s.
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
-#include "SimulatedBoard.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "sim/SimulatedBoard.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // QTextStream references, and a whole 1000-frame recording through the recorder with its peak
 // resident memory. Frames carry uniformly spread 20-bit codes, the hardest case for the formatting
 // (nearly every code occurs, in no order).
-#include "BenchSupport.h"
-#include "DataExport.h"
-#include "Quorin_VideoThread.h"
-#include "RunningDataManager.h"
+#include "bench/BenchSupport.h"
+#include "acquisition/DataExport.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "ConnectDialog.h"
+#include "controls/ConnectDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "SettingPanels.h"
+#include "controls/SettingPanels.h"
 
 namespace quorin {
 

@@ -2,7 +2,7 @@
 // panels' texts and radio buttons.
 #pragma once
 
-#include "CommandFrames.h"
+#include "device/CommandFrames.h"
 
 #include <QString>
 

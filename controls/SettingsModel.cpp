@@ -1,4 +1,4 @@
-#include "SettingsModel.h"
+#include "controls/SettingsModel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
-#include "DeveloperForm.h"
+#include "developer/DeveloperForm.h"
 
-#include "DeveloperStyle.h"
-#include "ParameterBlock.h"
-#include "TimingPackets.h"
+#include "developer/DeveloperStyle.h"
+#include "device/ParameterBlock.h"
+#include "device/TimingPackets.h"
 
 #include <QFormLayout>
 #include <QFrame>

@@ -1,12 +1,12 @@
 // The developer window's board operations: ADC, frame rate, DAC, GOA, SCAN and the read-back.
-#include "Developer_Mode.h"
+#include "developer/Developer_Mode.h"
 
-#include "CommandFrames.h"
-#include "DeveloperForm.h"
-#include "OperatorDialogs.h"
-#include "PacketTrace.h"
-#include "ParameterBlock.h"
-#include "TimingPackets.h"
+#include "device/CommandFrames.h"
+#include "developer/DeveloperForm.h"
+#include "dialogs/OperatorDialogs.h"
+#include "device/PacketTrace.h"
+#include "device/ParameterBlock.h"
+#include "device/TimingPackets.h"
 
 #include <QLineEdit>
 #include <QTextEdit>

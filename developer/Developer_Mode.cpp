@@ -1,12 +1,12 @@
-#include "Developer_Mode.h"
+#include "developer/Developer_Mode.h"
 
-#include "CommandFrames.h"
-#include "DeveloperForm.h"
-#include "DeveloperStyle.h"
-#include "OperatorDialogs.h"
-#include "PacketTrace.h"
-#include "RunningDataManager.h"
-#include "TimingPackets.h"
+#include "device/CommandFrames.h"
+#include "developer/DeveloperForm.h"
+#include "developer/DeveloperStyle.h"
+#include "dialogs/OperatorDialogs.h"
+#include "device/PacketTrace.h"
+#include "runstate/RunningDataManager.h"
+#include "device/TimingPackets.h"
 
 #include <QLineEdit>
 #include <QMenu>

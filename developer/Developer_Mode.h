@@ -2,7 +2,7 @@
 // timing, the GOA/SCAN mode and the read-back of the parameter block).
 #pragma once
 
-#include "ftd2xx.h"
+#include "device/ftd2xx.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "CommandFrames.h"
+#include "device/CommandFrames.h"
 
-#include "Bounds.h"
+#include "device/Bounds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Command frames and configuration packets sent to the board, and the helpers that send them.
 #pragma once
 
-#include "ftd2xx.h"
+#include "device/ftd2xx.h"
 
 #include <array>
 #include <cstdint>

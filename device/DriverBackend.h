@@ -2,7 +2,7 @@
 // the executable installs its backend in main, each test installs a fresh one.
 #pragma once
 
-#include "ftd2xx.h"
+#include "device/ftd2xx.h"
 
 #include <memory>
 

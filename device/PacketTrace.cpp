@@ -1,4 +1,4 @@
-#include "PacketTrace.h"
+#include "device/PacketTrace.h"
 
 #include <cstdio>
 #include <iostream>

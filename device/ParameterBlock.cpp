@@ -1,8 +1,8 @@
-#include "ParameterBlock.h"
+#include "device/ParameterBlock.h"
 
-#include "Bounds.h"
-#include "CommandFrames.h"
-#include "TimingPackets.h"
+#include "device/Bounds.h"
+#include "device/CommandFrames.h"
+#include "device/TimingPackets.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // the developer window lists and the fields it writes back.
 #pragma once
 
-#include "ftd2xx.h"
+#include "device/ftd2xx.h"
 
 #include <array>
 #include <cstddef>

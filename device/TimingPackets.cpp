@@ -1,4 +1,4 @@
-#include "TimingPackets.h"
+#include "device/TimingPackets.h"
 
 #include <cmath>
 #include <limits>

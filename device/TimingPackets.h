@@ -2,7 +2,7 @@
 // of every timing value, and the current-range presets that feed them.
 #pragma once
 
-#include "CommandFrames.h"
+#include "device/CommandFrames.h"
 
 #include <array>
 #include <cstdint>

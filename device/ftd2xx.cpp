@@ -1,4 +1,4 @@
-#include "DriverBackend.h"
+#include "device/DriverBackend.h"
 
 #include <mutex>
 

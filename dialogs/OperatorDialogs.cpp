@@ -1,4 +1,4 @@
-#include "OperatorDialogs.h"
+#include "dialogs/OperatorDialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

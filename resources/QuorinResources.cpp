@@ -1,4 +1,4 @@
-#include "QuorinResources.h"
+#include "resources/QuorinResources.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "FrameSynthesiser.h"
+#include "sim/FrameSynthesiser.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // of its panel, plus temporal noise.
 #pragma once
 
-#include "SimulatedBoard.h"
+#include "sim/SimulatedBoard.h"
 
 #include <cstdint>
 #include <string>

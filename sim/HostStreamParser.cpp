@@ -1,4 +1,4 @@
-#include "HostStreamParser.h"
+#include "sim/HostStreamParser.h"
 
 namespace quorin::sim {
 namespace {

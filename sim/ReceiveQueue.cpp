@@ -1,4 +1,4 @@
-#include "ReceiveQueue.h"
+#include "sim/ReceiveQueue.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "SimulatedBoard.h"
+#include "sim/SimulatedBoard.h"
 
-#include "FrameSynthesiser.h"
-#include "HostStreamParser.h"
-#include "ReceiveQueue.h"
+#include "sim/FrameSynthesiser.h"
+#include "sim/HostStreamParser.h"
+#include "sim/ReceiveQueue.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,7 @@
 // until the apply command, paces frames at the programmed frame rate and fails on request.
 #pragma once
 
-#include "DriverBackend.h"
+#include "device/DriverBackend.h"
 
 #include <array>
 #include <chrono>

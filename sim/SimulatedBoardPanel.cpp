@@ -1,4 +1,4 @@
-#include "SimulatedBoardPanel.h"
+#include "sim/SimulatedBoardPanel.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // The "Simulated board" window: the light source over the panel and the faults of one board.
 #pragma once
 
-#include "SimulatedBoard.h"
+#include "sim/SimulatedBoard.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "ByteRing.h"
+#include "device/ftdi/ByteRing.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "FtdiBackend.h"
+#include "device/ftdi/FtdiBackend.h"
 
-#include "FtdiDevice.h"
-#include "FtdiEnumeration.h"
+#include "device/ftdi/FtdiDevice.h"
+#include "device/ftdi/FtdiEnumeration.h"
 
 #include <algorithm>
 #include <cstdint>

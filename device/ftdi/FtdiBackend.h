@@ -2,8 +2,8 @@
 // libftdi1 (or any table of the same calls).
 #pragma once
 
-#include "DriverBackend.h"
-#include "FtdiTable.h"
+#include "device/DriverBackend.h"
+#include "device/ftdi/FtdiTable.h"
 
 #include <cstddef>
 #include <memory>

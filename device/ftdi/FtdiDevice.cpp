@@ -1,6 +1,6 @@
-#include "FtdiDevice.h"
+#include "device/ftdi/FtdiDevice.h"
 
-#include "Bounds.h"
+#include "device/Bounds.h"
 
 #include <algorithm>
 #include <chrono>

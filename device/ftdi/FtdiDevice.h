@@ -6,9 +6,9 @@
 // reader back until it is done; writes run beside the reader (another endpoint).
 #pragma once
 
-#include "ByteRing.h"
-#include "FtdiTable.h"
-#include "ftd2xx.h"
+#include "device/ftdi/ByteRing.h"
+#include "device/ftdi/FtdiTable.h"
+#include "device/ftd2xx.h"
 
 #include <chrono>
 #include <condition_variable>

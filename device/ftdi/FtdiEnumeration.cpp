@@ -1,4 +1,4 @@
-#include "FtdiEnumeration.h"
+#include "device/ftdi/FtdiEnumeration.h"
 
 #include <cstdio>
 #include <iostream>

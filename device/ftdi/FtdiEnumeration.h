@@ -1,7 +1,7 @@
 // The FT232H and FT2232H bridges on the bus, with the serial numbers the program lists and opens.
 #pragma once
 
-#include "FtdiTable.h"
+#include "device/ftdi/FtdiTable.h"
 
 #include <optional>
 #include <string>

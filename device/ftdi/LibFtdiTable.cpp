@@ -1,4 +1,4 @@
-#include "LibFtdiTable.h"
+#include "device/ftdi/LibFtdiTable.h"
 
 #include <ftdi.h>
 #include <libusb.h>

@@ -1,7 +1,7 @@
 // The table of FtdiTable.h bound to libftdi1.
 #pragma once
 
-#include "FtdiTable.h"
+#include "device/ftdi/FtdiTable.h"
 
 namespace quorin::driver::ftdi {
 

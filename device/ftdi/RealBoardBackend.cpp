@@ -1,8 +1,8 @@
-#include "RealBoardBackend.h"
+#include "device/ftdi/RealBoardBackend.h"
 
 #ifdef QUORIN_HAVE_LIBFTDI
-#include "FtdiBackend.h"
-#include "LibFtdiTable.h"
+#include "device/ftdi/FtdiBackend.h"
+#include "device/ftdi/LibFtdiTable.h"
 #endif
 
 namespace quorin::driver {

@@ -2,7 +2,7 @@
 // it, otherwise the backend with no boards.
 #pragma once
 
-#include "DriverBackend.h"
+#include "device/DriverBackend.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "Bounds.h"
-#include "GreyMapping.h"
-#include "Orientation.h"
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
-#include "SimulatedBoard.h"
+#include "device/Bounds.h"
+#include "acquisition/GreyMapping.h"
+#include "acquisition/Orientation.h"
+#include "runstate/ProcessState.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "sim/SimulatedBoard.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "BlockAssembler.h"
+#include "acquisition/BlockAssembler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "MainWindowFixture.h"
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
-#include "RunningDataManager.h"
+#include "tests/support/MainWindowFixture.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

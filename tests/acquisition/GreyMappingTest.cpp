@@ -1,4 +1,4 @@
-#include "GreyMapping.h"
+#include "acquisition/GreyMapping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ReferenceCollection.h"
+#include "acquisition/ReferenceCollection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Listing boards and opening/closing them against the simulated board, seen from the operator's side,
 // from the driver calls and from what the board received.
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 
-#include "CommandFrames.h"
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
+#include "device/CommandFrames.h"
+#include "runstate/ProcessState.h"
+#include "acquisition/Quorin_VideoThread.h"
 
 #include <QComboBox>
 #include <QTest>

@@ -1,8 +1,9 @@
 // Full screen by the height of the screen under the pointer; back by the menu entry or Escape.
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 
-#include "FullScreenLayouts.h"
-#include "ProcessState.h"
+#include "app/FullScreenLayouts.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
 
 #include <QLabel>
 #include <QMenu>

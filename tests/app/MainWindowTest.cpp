@@ -1,5 +1,5 @@
 // The main window as built: hidden panels, voltage rows, the validator, the save-count list, the menus.
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QComboBox>
 #include <QItemDelegate>

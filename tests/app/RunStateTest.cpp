@@ -1,5 +1,6 @@
-#include "ProcessState.h"
-#include "RunningDataManager.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QSignalSpy>
 

@@ -1,8 +1,9 @@
 // Leaving the program with a capture running: the loop is stopped before anything it uses is destroyed.
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 
-#include "ProcessState.h"
-#include "Station.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "app/Station.h"
 
 #include <QTest>
 

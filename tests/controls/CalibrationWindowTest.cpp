@@ -1,11 +1,11 @@
 // The calibration workflow of the real main window: Full-ON and Full-OFF against the simulated board,
 // and the "Calibration" toggle between the default level maps and the stored ones.
-#include "CalibrationFiles.h"
-#include "Developer_Mode.h"
-#include "MainWindowFixture.h"
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
-#include "RunningDataManager.h"
+#include "acquisition/CalibrationFiles.h"
+#include "developer/Developer_Mode.h"
+#include "tests/support/MainWindowFixture.h"
+#include "app/WindowState.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QFile>
 #include <QLineEdit>

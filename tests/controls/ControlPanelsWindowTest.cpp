@@ -1,12 +1,12 @@
 // The voltage, current-range and chip-type panels of the real main window against the simulated board:
 // what the board receives, in which order and with which pauses, and what the operator sees.
-#include "Developer_Mode.h"
-#include "MainWindowFixture.h"
-#include "ProcessState.h"
-#include "Quorin_VideoThread.h"
-#include "SettingPanels.h"
-#include "SettingsModel.h"
-#include "TimingPackets.h"
+#include "developer/Developer_Mode.h"
+#include "tests/support/MainWindowFixture.h"
+#include "app/WindowState.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "controls/SettingPanels.h"
+#include "controls/SettingsModel.h"
+#include "device/TimingPackets.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

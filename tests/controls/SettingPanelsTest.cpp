@@ -1,6 +1,6 @@
 // The voltage packet of the main window's panel: slot mapping per chip type and volts to codes.
-#include "SettingPanels.h"
-#include "SettingsModel.h"
+#include "controls/SettingPanels.h"
+#include "controls/SettingsModel.h"
 
 #include <gtest/gtest.h>
 

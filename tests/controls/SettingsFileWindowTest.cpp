@@ -1,7 +1,7 @@
 // The settings file through the real main window: what a start shows, what a close writes.
-#include "MainWindowFixture.h"
-#include "SettingsModel.h"
-#include "Station.h"
+#include "tests/support/MainWindowFixture.h"
+#include "controls/SettingsModel.h"
+#include "app/Station.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 // The settings model without a window: what a file gives, what the next close writes.
-#include "SettingsModel.h"
+#include "controls/SettingsModel.h"
 
 #include <QDir>
 #include <QFile>

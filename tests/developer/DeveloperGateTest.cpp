@@ -1,9 +1,10 @@
 // The developer gate and the contact dialog on the real main window.
-#include "ConnectDialog.h"
-#include "Developer_Mode.h"
-#include "MainWindowFixture.h"
-#include "ProcessState.h"
-#include "QStringPrinting.h"
+#include "controls/ConnectDialog.h"
+#include "developer/Developer_Mode.h"
+#include "tests/support/MainWindowFixture.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "tests/developer/QStringPrinting.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // The developer window against the simulated board: what is set comes back in the read-back.
-#include "Bounds.h"
-#include "CommandFrames.h"
-#include "Developer_Mode.h"
-#include "OperatorDialogs.h"
-#include "QStringPrinting.h"
-#include "RunningDataManager.h"
-#include "SimulatedBoard.h"
+#include "device/Bounds.h"
+#include "device/CommandFrames.h"
+#include "developer/Developer_Mode.h"
+#include "dialogs/OperatorDialogs.h"
+#include "tests/developer/QStringPrinting.h"
+#include "runstate/RunningDataManager.h"
+#include "sim/SimulatedBoard.h"
 
 #include <QLineEdit>
 #include <QPushButton>

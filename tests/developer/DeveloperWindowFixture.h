@@ -1,13 +1,13 @@
 // A developer window on a scripted board, with the operator's message boxes recorded.
 #pragma once
 
-#include "Bounds.h"
-#include "CommandFrames.h"
-#include "Developer_Mode.h"
-#include "OperatorDialogs.h"
-#include "QStringPrinting.h"
-#include "RunningDataManager.h"
-#include "ScriptedBoard.h"
+#include "device/Bounds.h"
+#include "device/CommandFrames.h"
+#include "developer/Developer_Mode.h"
+#include "dialogs/OperatorDialogs.h"
+#include "tests/developer/QStringPrinting.h"
+#include "runstate/RunningDataManager.h"
+#include "tests/developer/ScriptedBoard.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,5 +1,5 @@
-#include "DeveloperWindowFixture.h"
-#include "TimingPackets.h"
+#include "tests/developer/DeveloperWindowFixture.h"
+#include "device/TimingPackets.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "ParameterBlock.h"
-#include "Bounds.h"
-#include "ScriptedBoard.h"
+#include "device/ParameterBlock.h"
+#include "device/Bounds.h"
+#include "tests/developer/ScriptedBoard.h"
 
 #include <gtest/gtest.h>
 

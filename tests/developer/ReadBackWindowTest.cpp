@@ -1,4 +1,4 @@
-#include "DeveloperWindowFixture.h"
+#include "tests/developer/DeveloperWindowFixture.h"
 
 #include <QRadioButton>
 

@@ -2,8 +2,8 @@
 // parameter request with a prepared reply, released piece by piece, one piece per status poll.
 #pragma once
 
-#include "CommandFrames.h"
-#include "DriverBackend.h"
+#include "device/CommandFrames.h"
+#include "device/DriverBackend.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "TimingPackets.h"
-#include "PacketTrace.h"
+#include "device/TimingPackets.h"
+#include "device/PacketTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,10 @@
 // sees, and every row ends the same way: the program recovers as the operator would make it (stop,
 // close, plug back, open, capture) and shows pictures again; no action hangs beyond its bound, and a
 // recording reported " save success" left whole files.
-#include "Developer_Mode.h"
-#include "FaultSession.h"
-#include "ProcessState.h"
+#include "developer/Developer_Mode.h"
+#include "tests/faults/FaultSession.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
 
 #include <QLabel>
 #include <QPushButton>

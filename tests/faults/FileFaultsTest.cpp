@@ -2,7 +2,7 @@
 // file. The operator is told which file was lost, nothing unwritten is reported as a success, and the
 // capture goes on. Faults are ones root cannot bypass: /dev/full, a directory where a file must go, a
 // path under a regular file, a directory that has gone.
-#include "FaultSession.h"
+#include "tests/faults/FaultSession.h"
 
 #include <QDir>
 #include <QRegularExpression>

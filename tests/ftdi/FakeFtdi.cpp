@@ -1,4 +1,4 @@
-#include "FakeFtdi.h"
+#include "tests/ftdi/FakeFtdi.h"
 
 #include <algorithm>
 #include <cstdio>

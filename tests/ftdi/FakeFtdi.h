@@ -3,7 +3,7 @@
 // control calls of opened bridges in order, and notices any that run while a read is in flight.
 #pragma once
 
-#include "FtdiTable.h"
+#include "device/ftdi/FtdiTable.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 // The receive queue of an open bridge: the reader thread, FT_GetStatus / FT_Read against the ring,
 // time-outs, purge, unplugging and closing, against a fake libftdi.
-#include "ByteRing.h"
-#include "FakeFtdi.h"
-#include "FtdiBackend.h"
+#include "device/ftdi/ByteRing.h"
+#include "tests/ftdi/FakeFtdi.h"
+#include "device/ftdi/FtdiBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The main window's board selector and Open / Close on the real-board backend, over a fake libftdi.
-#include "CommandFrames.h"
-#include "FakeFtdi.h"
-#include "FtdiBackend.h"
-#include "MainWindowFixture.h"
+#include "device/CommandFrames.h"
+#include "tests/ftdi/FakeFtdi.h"
+#include "device/ftdi/FtdiBackend.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QComboBox>
 

@@ -2,7 +2,7 @@
 // (up to a whole block, so frames can complete) and a fill byte; the assembler must keep its
 // invariants whatever it is fed, and a completed frame must be exactly the bytes of the four
 // blocks fed since the last restart.
-#include "BlockAssembler.h"
+#include "acquisition/BlockAssembler.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

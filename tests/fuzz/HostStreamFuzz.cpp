@@ -1,7 +1,7 @@
 // The simulated board's host-stream parser on arbitrary bytes in arbitrary chunks: every command
 // it accepts has a known shape, and feeding the same bytes in one piece or in chunks gives the
 // same commands.
-#include "HostStreamParser.h"
+#include "sim/HostStreamParser.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,6 +1,6 @@
 // The calibration mean-file loader on arbitrary file contents: it must never write outside the
 // map, never set more entries than the map holds, and report what it set.
-#include "CalibrationFiles.h"
+#include "acquisition/CalibrationFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

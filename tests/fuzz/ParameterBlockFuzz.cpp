@@ -1,5 +1,5 @@
 // Every 256-byte parameter block decodes into the listing of its reported mode.
-#include "ParameterBlock.h"
+#include "device/ParameterBlock.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The settings-file loader on arbitrary bytes: it never fails in a way that loses the 78 keys, and
 // what it loaded survives a save and a second load unchanged.
-#include "SettingsModel.h"
+#include "controls/SettingsModel.h"
 
 #include <cstdlib>
 

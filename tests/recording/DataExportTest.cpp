@@ -1,5 +1,5 @@
 // The two data files: layout byte for byte, the fast writers against their references, failures.
-#include "DataExport.h"
+#include "acquisition/DataExport.h"
 
 #include <QDir>
 #include <QFile>

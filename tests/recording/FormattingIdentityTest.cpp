@@ -1,7 +1,7 @@
 // The fast texts of the data export against QTextStream, which defines them.
-#include "CalibrationFiles.h"
-#include "DoubleFormat.h"
-#include "FrameFormat.h"
+#include "acquisition/CalibrationFiles.h"
+#include "acquisition/DoubleFormat.h"
+#include "acquisition/FrameFormat.h"
 
 #include <QTextStream>
 

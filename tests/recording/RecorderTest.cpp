@@ -1,7 +1,7 @@
 // The recording hooks of the acquisition loop, driven directly: data buffering and export, the
 // numbering of pictures and video frames, and what the window hears of it.
-#include "Quorin_VideoThread.h"
-#include "RunningDataManager.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The save-options panel and the progress display on the real window, against the simulated board.
-#include "MainWindowFixture.h"
-#include "Quorin_VideoThread.h"
-#include "RunningDataManager.h"
+#include "tests/support/MainWindowFixture.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "HostStreamParser.h"
+#include "sim/HostStreamParser.h"
 
 #include <gtest/gtest.h>
 

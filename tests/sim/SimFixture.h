@@ -2,7 +2,7 @@
 // the way the host does: one write per frame, status/read pairs bounded in time.
 #pragma once
 
-#include "SimulatedBoard.h"
+#include "sim/SimulatedBoard.h"
 
 #include <gtest/gtest.h>
 

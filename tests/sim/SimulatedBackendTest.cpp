@@ -1,4 +1,4 @@
-#include "SimFixture.h"
+#include "tests/sim/SimFixture.h"
 
 #include <atomic>
 #include <cstring>

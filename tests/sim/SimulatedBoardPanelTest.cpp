@@ -1,4 +1,4 @@
-#include "SimulatedBoardPanel.h"
+#include "sim/SimulatedBoardPanel.h"
 
 #include <QPushButton>
 #include <QRadioButton>

@@ -1,9 +1,10 @@
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 
-#include "OperatorDialogs.h"
-#include "ProcessState.h"
-#include "RunningDataManager.h"
-#include "Station.h"
+#include "dialogs/OperatorDialogs.h"
+#include "runstate/ProcessState.h"
+#include "app/WindowState.h"
+#include "runstate/RunningDataManager.h"
+#include "app/Station.h"
 
 #include <QComboBox>
 #include <QLabel>

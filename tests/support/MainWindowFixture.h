@@ -2,8 +2,8 @@
 // with operator messages recorded and file dialogs answered from a queue.
 #pragma once
 
-#include "QuorinWidget.h"
-#include "SimulatedBoard.h"
+#include "app/QuorinWidget.h"
+#include "sim/SimulatedBoard.h"
 
 #include <QAbstractButton>
 #include <QDir>

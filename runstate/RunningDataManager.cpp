@@ -1,4 +1,4 @@
-#include "RunningDataManager.h"
+#include "runstate/RunningDataManager.h"
 
 RunningDataManager* RunningDataManager::instance() {
     static RunningDataManager manager;

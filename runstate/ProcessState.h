@@ -1,22 +1,13 @@
-// Process-wide values of the run: the open board, the capture flags, the display values.
+// Process-wide values of the run: the open board and the capture flags.
 // GUI-thread values are plain; the values the acquisition thread reads are atomic.
 #pragma once
 
-#include "ftd2xx.h"
-
-#include <QImage>
+#include "device/ftd2xx.h"
 
 #include <atomic>
-
-class DevelopView;
 
 extern FT_HANDLE deviceHandle;
 extern FT_STATUS lastStatus;
 extern bool deviceOpen;
 extern bool captureRunning;
 extern std::atomic<bool> acquisitionRunning; // loop flag of the acquisition thread
-extern DevelopView* developerWindow;
-extern QImage lastImage;
-extern int displaySize;
-extern int screenWidth;
-extern int screenHeight;
