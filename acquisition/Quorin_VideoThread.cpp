@@ -1,8 +1,9 @@
 #include "acquisition/Quorin_VideoThread.h"
 
-#include "device/Bounds.h"
 #include "acquisition/CalibrationFiles.h"
+#include "device/Bounds.h"
 #include "device/CommandFrames.h"
+#include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
@@ -17,11 +18,13 @@ Quorin_VideoThread::Quorin_VideoThread(QObject* parent)
 
 Quorin_VideoThread::~Quorin_VideoThread() {
     stopAndWait(bounds::acquisitionStopBound);
+    finishExports(); // the exports signal this object
 }
 
 void Quorin_VideoThread::startAcquisition(FT_HANDLE handle, FT_STATUS lastStatus) {
-    if (isRunning() || loopActive_.load(std::memory_order_acquire))
+    if (loopActive_.load(std::memory_order_acquire))
         return;
+    wait(); // a loop that has ended may still be leaving its thread
     loopActive_.store(true, std::memory_order_relaxed);
     deviceHandle = handle;
     status = lastStatus;
@@ -36,7 +39,14 @@ void Quorin_VideoThread::startAcquisition(FT_HANDLE handle, FT_STATUS lastStatus
 
 bool Quorin_VideoThread::stopAndWait(std::chrono::milliseconds bound) {
     acquisitionRunning.store(false, std::memory_order_relaxed);
+    receiveEvent_.signal();
     return wait(static_cast<unsigned long>(bound.count()));
+}
+
+CaptureState Quorin_VideoThread::captureState() const {
+    if (!loopActive_.load(std::memory_order_acquire))
+        return CaptureState::Idle;
+    return acquisitionRunning.load(std::memory_order_relaxed) ? CaptureState::Running : CaptureState::Stopping;
 }
 
 std::shared_ptr<const LevelMaps> Quorin_VideoThread::levelMaps() const {
@@ -79,12 +89,18 @@ QStringList Quorin_VideoThread::takeUnwrittenCalibrationFiles() {
 
 void Quorin_VideoThread::run() {
     struct LoopEnd {
-        std::atomic<bool>& active;
-        ~LoopEnd() { active.store(false, std::memory_order_release); }
-    } loopEnd{loopActive_};
+        Quorin_VideoThread& thread;
+        ~LoopEnd() {
+            if (thread.receiveNotified_)
+                FT_SetEventNotification(thread.deviceHandle, 0, nullptr);
+            thread.loopActive_.store(false, std::memory_order_release);
+        }
+    } loopEnd{*this};
     FT_SetTimeouts(deviceHandle, bounds::captureTimeoutMs, bounds::captureTimeoutMs);
     // Bytes left over from the open handshake must not shift the first frame.
     status = FT_Purge(deviceHandle, FT_PURGE_RX);
+    receiveNotified_ = FT_SetEventNotification(deviceHandle, FT_EVENT_RXCHAR, &receiveEvent_) == FT_OK;
+    silent_ = false;
     BlockAssembler assembler;
     std::vector<std::uint8_t> readBuffer(frame::blockBytes);
     recorder_.runStarted();
@@ -109,23 +125,25 @@ void Quorin_VideoThread::restartFrame(BlockAssembler& assembler) {
 }
 
 // Requests and reassembles one frame. Returns false when the loop must end: a stop was requested
-// (the partial frame is dropped) or the driver failed (the board is gone).
+// (the partial frame is dropped) or the driver failed (the board is gone). A frame that has not
+// arrived within the silence bound is requested again, and the window is told.
 bool Quorin_VideoThread::fetchFrame(BlockAssembler& assembler, std::vector<std::uint8_t>& readBuffer) {
     using Clock = std::chrono::steady_clock;
     assembler.restart();
     requestBlock(0);
-    auto lastData = Clock::now();
+    auto overdue = Clock::now() + frameSilenceBound();
     for (;;) {
         if (!acquisitionRunning.load(std::memory_order_relaxed))
             return false;
+        if (Clock::now() >= overdue) {
+            reportSilence(true);
+            restartFrame(assembler);
+            overdue = Clock::now() + frameSilenceBound();
+        }
         DWORD queued = 0, pending = 0, events = 0;
         status = FT_GetStatus(deviceHandle, &queued, &pending, &events);
         if (status == FT_OK && queued == 0) {
-            if (Clock::now() - lastData > bounds::blockSilenceTimeout) {
-                restartFrame(assembler);
-                lastData = Clock::now();
-            }
-            std::this_thread::sleep_for(bounds::blockPollBackoff);
+            waitForBytes(overdue);
             continue;
         }
         DWORD received = 0;
@@ -137,21 +155,36 @@ bool Quorin_VideoThread::fetchFrame(BlockAssembler& assembler, std::vector<std::
             emit boardLost();
             return false;
         }
-        lastData = Clock::now();
         switch (assembler.feed(std::span<const std::uint8_t>(readBuffer.data(), received))) {
         case BlockAssembler::Step::NeedMore:
             break;
         case BlockAssembler::Step::SendRequest:
             requestBlock(assembler.block());
-            lastData = Clock::now();
             break;
         case BlockAssembler::Step::OverFull:
             restartFrame(assembler);
             break;
         case BlockAssembler::Step::FrameComplete:
+            reportSilence(false);
             return true;
         }
     }
+}
+
+// Sleeps until the driver has bytes, the stop protocol wakes the loop, or `until`.
+void Quorin_VideoThread::waitForBytes(std::chrono::steady_clock::time_point until) {
+    const auto left = until - std::chrono::steady_clock::now();
+    if (receiveNotified_)
+        receiveEvent_.waitFor(left);
+    else
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, bounds::blockPollBackoff));
+}
+
+void Quorin_VideoThread::reportSilence(bool silent) {
+    if (silent == silent_)
+        return;
+    silent_ = silent;
+    emit boardSilence(silent);
 }
 
 QImage Quorin_VideoThread::processFrame(RawFrame frame) {

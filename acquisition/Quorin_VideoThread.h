@@ -8,6 +8,7 @@
 #include "acquisition/Orientation.h"
 #include "acquisition/Recorder.h"
 #include "acquisition/ReferenceCollection.h"
+#include "device/ReceiveEvent.h"
 #include "device/ftd2xx.h"
 
 #include <QByteArray>
@@ -20,6 +21,10 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// Whether a capture runs: idle (no loop), running, or stopping (the loop was told to stop and has not
+// ended yet). The one answer every view of the capture follows.
+enum class CaptureState { Idle, Running, Stopping };
 
 class Quorin_VideoThread : public QThread {
     Q_OBJECT
@@ -47,12 +52,19 @@ public:
     QImage frameImage; // the last presentation image, written by the loop only
 
     // Start protocol, thread side: takes the board handle, arms the loop flag and starts the loop
-    // (no effect while it runs).
+    // (no effect while a loop runs, also one that was told to stop).
     void startAcquisition(FT_HANDLE handle, FT_STATUS lastStatus);
 
-    // Stop protocol, thread side: clears the loop flag and waits for the loop to return, at most
-    // `bound`. Returns whether the loop has ended.
+    // Stop protocol, thread side: clears the loop flag, wakes the loop and waits for it to return, at
+    // most `bound` (it ends within the driver's own time-outs). Returns whether the loop has ended.
+    // Exports go on: see finishExports.
     bool stopAndWait(std::chrono::milliseconds bound);
+
+    // Derived from the loop itself; safe from any thread.
+    CaptureState captureState() const;
+
+    // Returns once every data export handed off so far has written its files (the shutdown's join).
+    void finishExports() { recorder_.finishExports(); }
 
     // The level maps the next frame is mapped with. The GUI thread resets or loads them; a finished
     // collection replaces one map. Safe from any thread.
@@ -85,12 +97,19 @@ signals:
     void recordingLost();
     // The loop has ended by itself: a driver call failed (the board is gone or its handle closed).
     void boardLost();
+    // No complete frame within the silence bound (true; the frame is requested again), or frames
+    // arrive again after such a silence (false).
+    void boardSilence(bool silent);
+    // Every data export handed off so far has written its files (emitted by the export worker).
+    void exportsFinished();
 
 protected:
     void run() override;
 
 private:
     bool fetchFrame(quorin::BlockAssembler& assembler, std::vector<std::uint8_t>& readBuffer);
+    void waitForBytes(std::chrono::steady_clock::time_point until);
+    void reportSilence(bool silent);
     void requestBlock(int block);
     void restartFrame(quorin::BlockAssembler& assembler);
     void collectReferences(quorin::RawFrame frame);
@@ -106,8 +125,13 @@ private:
     std::vector<std::uint32_t> offMean_;
     QStringList unwrittenCalibration_;
 
+    // Signalled by the driver when bytes arrive, and by the stop protocol.
+    quorin::ReceiveEvent receiveEvent_;
+
     // Loop-side state: used by the acquisition thread only (kept between runs to avoid per-frame
     // allocation; the collector's store persists so an interrupted collection resumes).
+    bool receiveNotified_ = false; // the driver signals receiveEvent_ for this run's handle
+    bool silent_ = false;          // the last boardSilence said true
     quorin::ReferenceCollector collector_;
     quorin::Recorder recorder_{*this};
     cv::Mat grey_;

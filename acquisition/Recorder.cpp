@@ -22,6 +22,14 @@ QString joined(const QByteArray& utf8) {
 
 } // namespace
 
+Recorder::Recorder(Quorin_VideoThread& thread)
+    : thread_(thread), exports_([&thread] { emit thread.exportsFinished(); }) {}
+
+void Recorder::setDataExporter(DataExporter exporter) {
+    std::lock_guard lock(mutex_);
+    exporter_ = std::move(exporter);
+}
+
 void Recorder::setSavePath(const QByteArray& savePath) {
     std::lock_guard lock(mutex_);
     savePath_ = savePath;
@@ -59,13 +67,9 @@ void Recorder::recordRawFrame(RawFrame frame) {
     savedCount = 0;
     thread_.isSaveData.store(false, std::memory_order_relaxed);
     exportData();
-    runState->setSaveProgress(exportFinishedProgress);
-    emit thread_.saveDialog();
 }
 
-void Recorder::exportData() {
-    const DataFilePaths paths = dataFilePaths(savePath(), RunningDataManager::instance()->saveName(),
-                                              thread_.saveNumber.load(std::memory_order_relaxed));
+QStringList writeDataFiles(const DataExportJob& job) {
     QStringList unwritten;
     auto report = [&unwritten](FileWrite result, const QString& path) {
         if (result == FileWrite::OpenFailed)
@@ -75,17 +79,37 @@ void Recorder::exportData() {
             unwritten << path;
         }
     };
-    report(writeCurrentValueFile(paths.currentValues, savedFrames, thread_.rangeFactor.load(),
-                                 thread_.int0Time.load()),
-           paths.currentValues);
-    report(writeRawSampleFile(paths.rawSamples, savedFrames, [](std::size_t i) { std::cout << i << '\n'; }),
-           paths.rawSamples);
+    report(writeCurrentValueFile(job.paths.currentValues, job.frames, job.rangeFactor, job.int0Time),
+           job.paths.currentValues);
+    report(writeRawSampleFile(job.paths.rawSamples, job.frames, [](std::size_t i) { std::cout << i << '\n'; }),
+           job.paths.rawSamples);
     std::cout.flush();
-    std::vector<SavedFrame>().swap(savedFrames);
+    return unwritten;
+}
 
-    std::lock_guard lock(mutex_);
-    ++report_.serial;
-    report_.unwritten = unwritten;
+// The buffered frames leave with the job; the progress ends, as ever, once the files are written.
+void Recorder::exportData() {
+    auto job = std::make_shared<DataExportJob>();
+    job->paths = dataFilePaths(savePath(), RunningDataManager::instance()->saveName(),
+                               thread_.saveNumber.load(std::memory_order_relaxed));
+    job->frames = std::exchange(savedFrames, {});
+    job->rangeFactor = thread_.rangeFactor.load(std::memory_order_relaxed);
+    job->int0Time = thread_.int0Time.load(std::memory_order_relaxed);
+    DataExporter exporter;
+    {
+        std::lock_guard lock(mutex_);
+        exporter = exporter_;
+    }
+    exports_.post([this, job = std::move(job), exporter = std::move(exporter)] {
+        const QStringList unwritten = exporter(*job);
+        {
+            std::lock_guard lock(mutex_);
+            ++report_.serial;
+            report_.unwritten = unwritten;
+        }
+        RunningDataManager::instance()->setSaveProgress(exportFinishedProgress);
+        emit thread_.saveDialog();
+    });
 }
 
 // The three cases are exclusive, chosen from the flags as they are now.

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <iostream>
+
 namespace {
 bool mirrorToggle = false; // the GUI's own copy of the mirror state
 } // namespace
@@ -26,23 +28,18 @@ void Quorin_Interface::on_Capture_click() {
     }
     // The button is locked for a moment after each start and stop, so a second click cannot arrive
     // while the thread is still starting or stopping. A direct call still runs the protocols: the
-    // indicator must never show a capture that does not run, or the reverse.
+    // window shows what the loop does, never the reverse.
     const bool clicked = pushButton_2->isEnabled();
-    if (!captureRunning) {
+    if (videoThread->captureState() == CaptureState::Idle) {
         connect(videoThread, &Quorin_VideoThread::labelUishow, this, &Quorin_Interface::showuilabel,
                 Qt::UniqueConnection);
         connect(videoThread, &Quorin_VideoThread::savepic, this, &Quorin_Interface::savepic,
                 Qt::UniqueConnection);
         displayFrozen = false;
         videoThread->startAcquisition(deviceHandle, lastStatus);
-        isRunning->setStyleSheet(
-            QStringLiteral("QPushButton { border-image: url(:/Image/images/tip_running.png);}"));
-        label_Running->setText(QStringLiteral("Running"));
-        pushButton_2->setText(QStringLiteral("Stop"));
-        captureRunning = true;
-        RunningDataManager::instance()->setSharedVariable(1);
+        showCaptureState();
     } else {
-        stopCapture();
+        stopCapture(); // also a loop still stopping: the stop is asked again
     }
     if (clicked) {
         pushButton_2->setEnabled(false);
@@ -51,18 +48,32 @@ void Quorin_Interface::on_Capture_click() {
     }
 }
 
+// The stop waits for the loop only: a data export goes on writing on its own worker. A loop that does
+// not end within the bound is stuck in a driver call; the window keeps showing it until it ends.
 void Quorin_Interface::stopCapture() {
-    if (!videoThread->stopAndWait(quorin::bounds::acquisitionStopBound))
-        qWarning() << "The acquisition thread did not stop in time";
+    const bool ended = videoThread->stopAndWait(quorin::bounds::acquisitionStopBound);
     displayFrozen = true;
-    const quorin::Frame apply = quorin::applyCommand();
-    quorin::sendFrame(deviceHandle, apply, lastStatus);
-    captureRunning = false;
-    isRunning->setStyleSheet(
-        QStringLiteral("QPushButton { border-image: url(:/Image/images/tip_stop.png);}"));
-    label_Running->setText(QStringLiteral("   Stop"));
-    pushButton_2->setText(QStringLiteral("Capture"));
-    RunningDataManager::instance()->setSharedVariable(0);
+    if (ended) {
+        const quorin::Frame apply = quorin::applyCommand();
+        quorin::sendFrame(deviceHandle, apply, lastStatus);
+    } else {
+        std::cerr << "Error: the acquisition thread did not stop within its bound." << std::endl;
+    }
+    showCaptureState();
+}
+
+// The indicator, the button text, captureRunning and sharedVariable follow the loop: a capture is on
+// from its start until its loop has ended.
+void Quorin_Interface::showCaptureState() {
+    const bool on = videoThread->captureState() != CaptureState::Idle;
+    isRunning->setStyleSheet(on ? QStringLiteral("QPushButton { border-image: url(:/Image/images/tip_running.png);}")
+                                : QStringLiteral("QPushButton { border-image: url(:/Image/images/tip_stop.png);}"));
+    label_Running->setText(on ? QStringLiteral("Running") : QStringLiteral("   Stop"));
+    pushButton_2->setText(on ? QStringLiteral("Stop") : QStringLiteral("Capture"));
+    captureRunning = on;
+    RunningDataManager::instance()->setSharedVariable(on ? 1 : 0);
+    if (!on)
+        threadBoardSilence(false); // a silence belongs to the capture that heard it
 }
 
 // The capture ended by itself on a failing board: the window shows it stopped and says why. The
@@ -72,6 +83,18 @@ void Quorin_Interface::threadBoardLost() {
         return; // stopped or closed by the operator meanwhile
     stopCapture();
     quorin::dialogs::message(QStringLiteral("Lost connection to the board"));
+}
+
+// A silent board is shown on the status line, not in a box: a recording or a reference collection
+// must not wait behind it. What the line said before comes back with the frames.
+void Quorin_Interface::threadBoardSilence(bool silent) {
+    const QString notice = QStringLiteral("No data from the board");
+    if (silent && label_save->text() != notice) {
+        statusBeforeSilence = label_save->text();
+        label_save->setText(notice);
+    } else if (!silent && label_save->text() == notice) {
+        label_save->setText(statusBeforeSilence);
+    }
 }
 
 void Quorin_Interface::showuilabel(QImage Qtemp) {

@@ -30,6 +30,10 @@ bool boardTakesSettings() {
     return true;
 }
 
+void cannotReachBoard() {
+    quorin::dialogs::message(QStringLiteral("Cannot reach the board"));
+}
+
 } // namespace
 
 void Quorin_Interface::on_TFTConfig_click() {
@@ -43,7 +47,10 @@ void Quorin_Interface::on_TFTConfig_click() {
         return;
     }
     const auto chip = radioSCAN->isChecked() ? quorin::ChipType::TypeA : quorin::ChipType::TypeB;
-    quorin::sendConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, chip), lastStatus);
+    if (quorin::sendConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, chip), lastStatus) != FT_OK) {
+        cannotReachBoard();
+        return;
+    }
     label_save->setText(QStringLiteral("Voltage set success"));
 }
 
@@ -56,11 +63,18 @@ void Quorin_Interface::onCurrentSetting() {
         return;
     const int range = static_cast<int>(checked - ranges.begin()) + 1;
     // The developer window's handlers send the ADC, SCAN and GOA packets through its own handle.
-    developerWindow->deviceHandle = deviceHandle;
-    developerWindow->lastStatus = lastStatus;
-    developerWindow->rangePreset(range);
-    videoThread->rangeFactor.store(quorin::rangeFactorFor(range), std::memory_order_relaxed);
-    label_save->setText(QStringLiteral("Current set success"));
+    shareBoardWithDeveloperWindow();
+    switch (developerWindow->rangePreset(range)) {
+    case Developer_Mode::Sent::Done:
+        videoThread->rangeFactor.store(quorin::rangeFactorFor(range), std::memory_order_relaxed);
+        label_save->setText(QStringLiteral("Current set success"));
+        return;
+    case Developer_Mode::Sent::Failed:
+        cannotReachBoard();
+        return;
+    case Developer_Mode::Sent::Refused:
+        return; // the operator has been told why
+    }
 }
 
 void Quorin_Interface::on_Chip_switch() {
@@ -68,9 +82,13 @@ void Quorin_Interface::on_Chip_switch() {
         return;
     const auto chip = radioGOA->isChecked() ? quorin::ChipType::TypeB : quorin::ChipType::TypeA;
     const quorin::ChipPreset& preset = quorin::chipPreset(chip);
+    // The chip's voltages replace the operator's only once the board has taken the chip.
+    if (quorin::sendConfiguration(deviceHandle, quorin::modeSelectCommand(preset.mode), lastStatus) != FT_OK) {
+        cannotReachBoard();
+        return;
+    }
     const std::array fields{lineEdit_46, lineEdit_47, lineEdit_48, lineEdit_49};
     for (std::size_t i = 0; i < fields.size(); ++i)
         fields[i]->setText(QString::fromLatin1(preset.voltages[i]));
-    quorin::sendConfiguration(deviceHandle, quorin::modeSelectCommand(preset.mode), lastStatus);
     quorin::dialogs::message(QStringLiteral("Chip select success Need reset voltage"));
 }

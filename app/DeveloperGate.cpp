@@ -39,8 +39,7 @@ void Quorin_Interface::on_Password_ok_click() {
     widget->hide();
     developerWindow->setFixedSize(developerWindow->size());
     developerWindow->show();
-    developerWindow->deviceHandle = deviceHandle;
-    developerWindow->lastStatus = lastStatus;
+    shareBoardWithDeveloperWindow();
     lineEdit_password->clear();
 }
 

@@ -4,6 +4,8 @@
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
+#include "app/WindowState.h"
+#include "developer/Developer_Mode.h"
 #include "runstate/ProcessState.h"
 
 #include <QComboBox>
@@ -48,6 +50,11 @@ bool boardAnswers(FT_HANDLE handle) {
 
 } // namespace
 
+void Quorin_Interface::shareBoardWithDeveloperWindow() {
+    developerWindow->deviceHandle = deviceOpen ? deviceHandle : nullptr;
+    developerWindow->lastStatus = lastStatus;
+}
+
 void Quorin_Interface::listDevices() {
     DWORD count = 0;
     lastStatus = FT_CreateDeviceInfoList(&count);
@@ -76,6 +83,7 @@ void Quorin_Interface::on_Open_Close_click() {
         pushButton_5->setText(QStringLiteral("Open"));
         deviceOpen = false;
         FT_Close(deviceHandle);
+        shareBoardWithDeveloperWindow();
         return;
     }
 
@@ -94,6 +102,7 @@ void Quorin_Interface::on_Open_Close_click() {
     if (boardAnswers(deviceHandle)) {
         pushButton_5->setText(QStringLiteral("Close"));
         deviceOpen = true;
+        shareBoardWithDeveloperWindow();
         return;
     }
     openFailed();

@@ -80,6 +80,9 @@ void Quorin_Interface::connectControls() {
     connect(videoThread, &Quorin_VideoThread::setFlag, this, &Q::threadSetMaxMinDialog);
     connect(videoThread, &Quorin_VideoThread::recordingLost, this, &Q::threadRecordingLost);
     connect(videoThread, &Quorin_VideoThread::boardLost, this, &Q::threadBoardLost);
+    connect(videoThread, &Quorin_VideoThread::boardSilence, this, &Q::threadBoardSilence);
+    connect(videoThread, &QThread::finished, this, &Q::showCaptureState); // also a loop that ended late
+    connect(videoThread, &Quorin_VideoThread::exportsFinished, this, &Q::closeWhenExported);
     connect(pushButton_rotate, &QPushButton::clicked, this, &Q::on_Rotate_click);
     connect(pushButton_mirror, &QPushButton::clicked, this, &Q::on_Mirror_click);
 }

@@ -69,6 +69,7 @@ public slots:
     void threadSetMaxMinDialog();
     void threadRecordingLost();
     void threadBoardLost();
+    void threadBoardSilence(bool silent);
     void toggleFullscreen();
 
 protected:
@@ -84,6 +85,9 @@ protected:
     // the operator has been told of.
     int saveNumber = 0;
     int reportedExport = 0;
+    // The status line as it was before "No data from the board" replaced it.
+    QString statusBeforeSilence;
+    bool closeRequested = false;
 
     // Menu bar.
     QMenuBar* menuBar_ = nullptr;
@@ -237,6 +241,12 @@ private:
     void redrawLastImage();
     // The full capture stop path: stop protocol, apply command, indicator.
     void stopCapture();
+    // Indicator, button text and both capture flags from the loop's capture state.
+    void showCaptureState();
+    // The window was closed while data files were still being written: it closes once they are.
+    void closeWhenExported();
+    // Every board write of the developer window goes through the board open now, or through none.
+    void shareBoardWithDeveloperWindow();
 
     QRegularExpressionValidator* voltageValidator = nullptr;
 

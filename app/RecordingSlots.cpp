@@ -57,6 +57,7 @@ void Quorin_Interface::on_Choice_Path_click() {
     if (wasRunning) {
         displayFrozen = false;
         videoThread->startAcquisition(deviceHandle, lastStatus);
+        showCaptureState();
     }
 }
 

@@ -1,6 +1,7 @@
 // The settings file: read while the window is built, written when it closes.
 #include "app/Quorin_Interface.h"
 
+#include "acquisition/Quorin_VideoThread.h"
 #include "dialogs/OperatorDialogs.h"
 
 #include <QCloseEvent>
@@ -56,8 +57,21 @@ void Quorin_Interface::saveSettings() {
         quorin::dialogs::message(QStringLiteral("json file error!"));
 }
 
-// Closing neither stops a capture nor closes the board: the station's shutdown does that.
+// Closing neither stops a capture nor closes the board: the station's shutdown does that. Data files
+// still being written keep the window open, with their progress, until they are complete.
 void Quorin_Interface::closeEvent(QCloseEvent* event) {
+    if (videoThread->recorder().exportsPending() > 0) {
+        closeRequested = true;
+        event->ignore();
+        return;
+    }
     saveSettings();
     event->accept();
+}
+
+void Quorin_Interface::closeWhenExported() {
+    if (!closeRequested)
+        return;
+    closeRequested = false;
+    close();
 }

@@ -18,7 +18,9 @@ namespace quorin {
 
 bool closeStation(std::unique_ptr<Quorin_Interface> window) {
     Quorin_VideoThread* thread = window->acquisitionThread();
-    if (!thread->stopAndWait(bounds::acquisitionStopBound)) {
+    const bool stopped = thread->stopAndWait(bounds::acquisitionStopBound);
+    thread->finishExports();
+    if (!stopped) {
         (void)window.release();
         return false;
     }
@@ -27,6 +29,20 @@ bool closeStation(std::unique_ptr<Quorin_Interface> window) {
     developerWindow = nullptr;
     delete thread;
     return true;
+}
+
+void showAfterSplash(QTimer& splashTimer, QSplashScreen& splash, QWidget& window, QWidget* beside) {
+    auto show = [&splash, &window, beside] {
+        splash.close();
+        window.show();
+        if (beside)
+            beside->show();
+    };
+    // A box answered while the window was built (the first start's) may have outlasted the splash.
+    if (splashTimer.isActive())
+        QObject::connect(&splashTimer, &QTimer::timeout, &window, show);
+    else
+        show();
 }
 
 int runQuorinStation(int argc, char** argv, std::shared_ptr<driver::Backend> backend,
@@ -48,18 +64,14 @@ int runQuorinStation(int argc, char** argv, std::shared_ptr<driver::Backend> bac
     std::unique_ptr<QWidget> companionWindow = companion ? companion() : nullptr;
     if (companionWindow)
         companionWindow->setAttribute(Qt::WA_QuitOnClose, false); // closing the main window ends the program
-    QObject::connect(&timer, &QTimer::timeout, window.get(),
-                     [&splash, shown = window.get(), beside = companionWindow.get()] {
-                         splash.close();
-                         shown->show();
-                         if (beside)
-                             beside->show();
-                     });
+    showAfterSplash(timer, splash, *window, companionWindow.get());
 
     const int code = app.exec();
     if (!closeStation(std::move(window))) {
         // Destroying process-wide state under a running loop would crash; leave without it.
-        std::cerr << "Error: the acquisition thread did not stop; leaving without clean-up." << std::endl;
+        std::cerr << "Error: the acquisition thread did not stop; leaving without clean-up (the data"
+                     " exports have finished)."
+                  << std::endl;
         std::_Exit(code);
     }
     return code;

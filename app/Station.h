@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QSplashScreen;
+class QTimer;
 class Quorin_Interface;
 
 namespace quorin {
@@ -20,9 +22,14 @@ using CompanionWindow = std::function<std::unique_ptr<QWidget>()>;
 int runQuorinStation(int argc, char** argv, std::shared_ptr<driver::Backend> backend,
                      const CompanionWindow& companion = {});
 
-// Stops the acquisition thread within its bound, then deletes the window, the developer window and the
-// thread object, so nothing runs on when process-wide state is destroyed. Returns false, and leaves the
-// objects alive, when the thread did not stop in time.
+// Stops the acquisition thread within its bound and waits until every data export has written its
+// files, then deletes the window, the developer window and the thread object, so nothing runs on when
+// process-wide state is destroyed. Returns false, and leaves the objects alive, when the loop did not
+// stop in time (a driver call stuck beyond its own time-outs); the exports are complete even then.
 bool closeStation(std::unique_ptr<Quorin_Interface> window);
+
+// Closes the splash and shows the window (and the one beside it) when the splash timer fires, or at
+// once when it has fired already, while the window was being built.
+void showAfterSplash(QTimer& splashTimer, QSplashScreen& splash, QWidget& window, QWidget* beside = nullptr);
 
 } // namespace quorin

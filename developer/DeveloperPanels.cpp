@@ -7,6 +7,7 @@
 #include "device/PacketTrace.h"
 #include "device/ParameterBlock.h"
 #include "device/TimingPackets.h"
+#include "runstate/FramePeriod.h"
 
 #include <QLineEdit>
 #include <QTextEdit>
@@ -24,6 +25,10 @@ std::optional<std::array<std::uint8_t, 3>> ticksOf(const QLineEdit* field) {
     return splitTicks(field->text().toLongLong() * ticksPerMicrosecond);
 }
 
+Developer_Mode::Sent sent(FT_STATUS status) {
+    return status == FT_OK ? Developer_Mode::Sent::Done : Developer_Mode::Sent::Failed;
+}
+
 } // namespace
 
 bool Developer_Mode::readyToSend(std::span<QLineEdit* const> fields, const QString& emptyMessage) const {
@@ -37,78 +42,106 @@ bool Developer_Mode::readyToSend(std::span<QLineEdit* const> fields, const QStri
 }
 
 void Developer_Mode::on_ADCConfig_Clicked() {
+    report(sendAdc());
+}
+
+Developer_Mode::Sent Developer_Mode::sendAdc() {
     const std::array adcFields{ui->lineEdit_int0, ui->lineEdit_int1, ui->lineEdit_cfgreg};
     if (!readyToSend(adcFields, QStringLiteral("Some ADC input fields are empty")))
-        return;
+        return Sent::Refused;
     const auto int0 = ticksOf(ui->lineEdit_int0);
     const auto int1 = ticksOf(ui->lineEdit_int1);
     if (!int0 || !int1) {
         dialogs::message(QStringLiteral("Integration time out of range"));
-        return;
+        return Sent::Refused;
     }
     const auto cfgReg = splitHexWord(ui->lineEdit_cfgreg->text().toStdString());
     if (!cfgReg) {
         dialogs::message(QStringLiteral("CFG_REG takes one to four hexadecimal digits"));
-        return;
+        return Sent::Refused;
     }
     writeTrace(cfgRegTrace(*cfgReg));
-    sendConfiguration(deviceHandle, adcPacket(*int0, *int1, *cfgReg), lastStatus);
+    return sent(sendConfiguration(deviceHandle, adcPacket(*int0, *int1, *cfgReg), lastStatus));
 }
 
 void Developer_Mode::on_FREQConfig_Clicked() {
+    deriveTimingFields();
+}
+
+bool Developer_Mode::deriveTimingFields() {
     const QString text = ui->lineEdit_frame->text();
     if (text.isEmpty()) {
         dialogs::message(QStringLiteral("FREQ input fields are empty"));
-        return;
+        return false;
     }
     bool isNumber = false;
     const double framesPerSecond = text.toDouble(&isNumber);
     if (!isNumber || framesPerSecond == 0.0 || !std::isfinite(framesPerSecond)) {
         dialogs::message(QStringLiteral("Invalid Input"));
-        return;
+        return false;
     }
     const auto timings = deriveTimings(framesPerSecond);
     if (!timings) {
         dialogs::message(QStringLiteral("Frame rate out of range"));
-        return;
+        return false;
     }
     for (const TimingField& t : *timings)
         timingField(t.field)->setText(QString::number(t.value));
+    return true;
 }
 
 void Developer_Mode::on_DACConfig_Clicked() {
+    report(sendDac());
+}
+
+Developer_Mode::Sent Developer_Mode::sendDac() {
     if (!readyToSend(ui->dac, QStringLiteral("Some GOA input fields are empty")))
-        return;
+        return Sent::Refused;
     std::array<int, 16> codes{};
     std::transform(ui->dac.begin(), ui->dac.end(), codes.begin(),
                    [](const QLineEdit* f) { return voltageToCode(f->text().toDouble()); });
-    sendConfiguration(deviceHandle, voltagePacket(codes), lastStatus);
+    return sent(sendConfiguration(deviceHandle, voltagePacket(codes), lastStatus));
 }
 
 void Developer_Mode::on_GOAConfig_Clicked() {
+    report(sendGoa());
+}
+
+// A timing packet that reached the board gives its frame period to the acquisition loop.
+Developer_Mode::Sent Developer_Mode::sendGoa() {
     if (!readyToSend(ui->goa, QStringLiteral("Some Timing input fields are empty")))
-        return;
+        return Sent::Refused;
     std::array<std::int32_t, 16> values{};
     std::transform(ui->goa.begin(), ui->goa.end(), values.begin(),
                    [](const QLineEdit* f) { return f->text().toInt(); }); // not a 32-bit number: 0
     const Bytes packet = goaPacket(values);
     writeTrace(byteDumpTrace(packet, localTimeNow()));
-    sendConfiguration(deviceHandle, packet, lastStatus);
+    if (sendConfiguration(deviceHandle, packet, lastStatus) != FT_OK)
+        return Sent::Failed;
+    noteFramePeriod(BoardMode::Goa, values[goaTotalPeriodIndex]);
+    return Sent::Done;
 }
 
 void Developer_Mode::on_SCANConfig_Clicked() {
+    report(sendScan());
+}
+
+Developer_Mode::Sent Developer_Mode::sendScan() {
     std::array<QLineEdit*, scanValueCount> fields{};
     for (int k = 0; k < scanValueCount; ++k)
         fields[k] = timingField(scanFirstField + k);
     if (!readyToSend(fields, QStringLiteral("Some SCAN input fields are empty")))
-        return;
+        return Sent::Refused;
     std::array<std::int32_t, scanValueCount> values{};
     std::transform(fields.begin(), fields.end(), values.begin(),
                    [](const QLineEdit* f) { return f->text().toInt(); });
     const Bytes packet = scanPacket(values);
     writeTrace(scanChecksumTrace(packet.back()));
     writeTrace(hexRepresentationTrace(packet));
-    sendConfiguration(deviceHandle, packet, lastStatus);
+    if (sendConfiguration(deviceHandle, packet, lastStatus) != FT_OK)
+        return Sent::Failed;
+    noteFramePeriod(BoardMode::Scan, values[scanValueCount - 1]);
+    return Sent::Done;
 }
 
 void Developer_Mode::on_ReadParam_Clicked() {

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QWidgetAction>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 Developer_Mode::Developer_Mode(QWidget* parent) : QWidget(parent), ui(std::make_unique<DeveloperForm>()) {
@@ -78,10 +80,10 @@ QLineEdit* Developer_Mode::timingField(int number) const {
     return page->findChild<QLineEdit*>(QStringLiteral("lineEdit_%1").arg(number));
 }
 
-void Developer_Mode::rangePreset(int range) {
+Developer_Mode::Sent Developer_Mode::rangePreset(int range) {
     const auto preset = quorin::rangePresetTexts(range);
     if (!preset)
-        return;
+        return Sent::Refused;
     auto text = [](std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); };
     ui->lineEdit_int0->setText(text(preset->int0));
     ui->lineEdit_int1->setText(text(preset->int1));
@@ -89,17 +91,33 @@ void Developer_Mode::rangePreset(int range) {
     ui->lineEdit_frame->setText(text(preset->frame));
     quorin::writeTrace(std::to_string(range) + "\n");
 
-    on_ADCConfig_Clicked();
-    on_FREQConfig_Clicked();
-    on_SCANConfig_Clicked();
-    on_GOAConfig_Clicked();
+    const Sent adc = sendAdc();
+    const bool derived = deriveTimingFields();
+    const Sent scan = sendScan();
+    const Sent goa = sendGoa();
+    const std::array steps{adc, derived ? Sent::Done : Sent::Refused, scan, goa};
+    for (Sent worst : {Sent::Failed, Sent::Refused})
+        if (std::find(steps.begin(), steps.end(), worst) != steps.end())
+            return worst;
+    return Sent::Done;
+}
+
+void Developer_Mode::report(Sent sent) {
+    if (sent == Sent::Failed)
+        quorin::dialogs::message(QStringLiteral("Cannot reach the board"));
 }
 
 void Developer_Mode::on_ModeSwitch_Clicked() {
+    report(sendMode());
+}
+
+Developer_Mode::Sent Developer_Mode::sendMode() {
     if (refusedDuringCapture())
-        return;
+        return Sent::Refused;
     const auto mode = ui->radioGOA->isChecked() ? quorin::BoardMode::Goa : quorin::BoardMode::Scan;
-    quorin::sendConfiguration(deviceHandle, quorin::modeSelectCommand(mode), lastStatus);
+    return quorin::sendConfiguration(deviceHandle, quorin::modeSelectCommand(mode), lastStatus) == FT_OK
+               ? Sent::Done
+               : Sent::Failed;
 }
 
 void DevelopView::paintEvent(QPaintEvent* event) {

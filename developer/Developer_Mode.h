@@ -25,9 +25,15 @@ public:
     // The integration time INT0 in microseconds as typed; 0 when empty or not a whole number.
     int integrationTime() const;
 
+    // What became of a board write: sent, refused before sending (the operator was told why), or
+    // failed in the driver.
+    enum class Sent { Done, Refused, Failed };
+
     // Writes the current range's preset (1 to 4) into the ADC and frame-rate fields, then sends the
-    // ADC packet, derives the timing fields and sends the SCAN and GOA packets. Other numbers do nothing.
-    void rangePreset(int range);
+    // ADC packet, derives the timing fields and sends the SCAN and GOA packets, each step as its button
+    // does but without telling the operator of a failed write: the caller does, once. Failed when any
+    // packet failed, else Refused when any step refused. Other numbers do nothing (Refused).
+    Sent rangePreset(int range);
 
     // The window's own copies, written by the main window when it shows this window or applies a range.
     // Every board write of this window goes through them.
@@ -51,6 +57,15 @@ public slots:
 
 private:
     void buildMenuBar();
+    // The board operations behind the buttons.
+    Sent sendAdc();
+    Sent sendDac();
+    Sent sendGoa();
+    Sent sendScan();
+    Sent sendMode();
+    bool deriveTimingFields();
+    // "Cannot reach the board" for a write that failed.
+    static void report(Sent sent);
     // Shows "Access prohibited during operation" and answers true while a capture runs.
     bool refusedDuringCapture() const;
     // Not during a capture, and not while any of `fields` is empty (then `emptyMessage` is shown).

@@ -16,8 +16,11 @@ inline constexpr auto handshakeAttemptPause = 1ms;
 
 // Acquisition.
 inline constexpr auto framePause = 30ms;         // after each presented frame
-inline constexpr auto blockSilenceTimeout = 1s;  // a board silent this long has its frame requested again
-inline constexpr auto blockPollBackoff = 1ms;    // sleep between polls of an empty receive queue
+// A frame that has not arrived within the silence bound is requested again and the operator is told.
+// The bound follows the frame period the board was last given: this many periods, never below the minimum.
+inline constexpr auto blockSilenceMinimum = 1s;
+inline constexpr int blockSilencePeriods = 3;
+inline constexpr auto blockPollBackoff = 1ms; // between polls, for a backend without receive notification
 inline constexpr auto acquisitionStopBound = 5s; // longest a stop waits for the loop (export excluded)
 
 // Developer window.

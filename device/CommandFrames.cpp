@@ -69,11 +69,15 @@ void sendFrame(FT_HANDLE handle, std::span<const std::uint8_t> bytes, FT_STATUS&
     status = FT_Write(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written);
 }
 
-void sendConfiguration(FT_HANDLE handle, std::span<const std::uint8_t> packet, FT_STATUS& status) {
-    sendFrame(handle, packet, status);
+FT_STATUS sendConfiguration(FT_HANDLE handle, std::span<const std::uint8_t> packet, FT_STATUS& status) {
+    FT_STATUS packetStatus = FT_OK;
+    sendFrame(handle, packet, packetStatus);
     // sleep_until resumes by itself when a signal cuts the sleep short.
     std::this_thread::sleep_until(std::chrono::steady_clock::now() + bounds::configurationPause);
     sendFrame(handle, applyCommand(), status);
+    if (packetStatus != FT_OK)
+        status = packetStatus;
+    return status;
 }
 
 } // namespace quorin

@@ -53,7 +53,8 @@ Bytes voltagePacket(const std::array<int, 16>& codes);
 // Writes one frame or packet in one FT_Write; the status goes to `status`.
 void sendFrame(FT_HANDLE handle, std::span<const std::uint8_t> bytes, FT_STATUS& status);
 
-// Writes the packet, pauses (resuming an interrupted pause), then writes the apply command.
-void sendConfiguration(FT_HANDLE handle, std::span<const std::uint8_t> packet, FT_STATUS& status);
+// Writes the packet, pauses (resuming an interrupted pause), then writes the apply command, also
+// after a failed packet write. `status` and the result are the first failure of the two, else FT_OK.
+FT_STATUS sendConfiguration(FT_HANDLE handle, std::span<const std::uint8_t> packet, FT_STATUS& status);
 
 } // namespace quorin

@@ -29,6 +29,7 @@ Bytes adcPacket(const std::array<std::uint8_t, 3>& int0, const std::array<std::u
 // The developer window's timing fields are line edits named "lineEdit_" + number.
 inline constexpr std::array<int, 16> goaFields = {9,  10, 11, 12, 13, 14, 15, 16,
                                                   17, 18, 19, 20, 21, 94, 95, 96};
+inline constexpr int goaTotalPeriodIndex = 12; // "total_period"; the SCAN set's is its last value
 inline constexpr int scanFirstField = 51;
 inline constexpr int scanValueCount = 43;
 

@@ -55,6 +55,9 @@ public:
         return FT_INVALID_HANDLE;
     }
     FT_STATUS close(FT_HANDLE) override { return FT_INVALID_HANDLE; }
+    FT_STATUS setEventNotification(FT_HANDLE, DWORD, quorin::ReceiveEvent*) override {
+        return FT_INVALID_HANDLE;
+    }
 };
 } // namespace
 
@@ -101,3 +104,6 @@ FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD length, DWORD* returned)
     QUORIN_FORWARD(read(handle, buffer, length, returned), FT_INVALID_HANDLE)
 }
 FT_STATUS FT_Close(FT_HANDLE handle) { QUORIN_FORWARD(close(handle), FT_INVALID_HANDLE) }
+FT_STATUS FT_SetEventNotification(FT_HANDLE handle, DWORD eventMask, quorin::ReceiveEvent* event) {
+    QUORIN_FORWARD(setEventNotification(handle, eventMask, event), FT_INVALID_HANDLE)
+}

@@ -16,6 +16,10 @@ using FT_STATUS = std::uint32_t;
 // FT_INVALID_HANDLE, never dereference it blindly.
 using FT_HANDLE = void*;
 
+namespace quorin {
+class ReceiveEvent; // device/ReceiveEvent.h
+}
+
 enum : FT_STATUS {
     FT_OK = 0,
     FT_INVALID_HANDLE = 1,
@@ -24,6 +28,7 @@ enum : FT_STATUS {
     FT_IO_ERROR = 4,
     FT_INSUFFICIENT_RESOURCES = 5,
     FT_INVALID_PARAMETER = 6,
+    FT_NOT_SUPPORTED = 17,
     FT_OTHER_ERROR = 18,
 };
 
@@ -33,6 +38,7 @@ constexpr DWORD FT_PURGE_TX = 2;
 constexpr USHORT FT_FLOW_RTS_CTS = 0x0100;
 constexpr UCHAR FT_BITMODE_RESET = 0x00;
 constexpr UCHAR FT_BITMODE_SYNC_FIFO = 0x40;
+constexpr DWORD FT_EVENT_RXCHAR = 1; // bytes have arrived in the receive queue
 
 // One entry of the device list. Only the serial number is used by the program.
 struct FT_DEVICE_LIST_INFO_NODE {
@@ -59,3 +65,8 @@ FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, DWORD length, DWORD* wr
 FT_STATUS FT_GetStatus(FT_HANDLE handle, DWORD* rxQueue, DWORD* txQueue, DWORD* eventStatus);
 FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD length, DWORD* returned);
 FT_STATUS FT_Close(FT_HANDLE handle);
+// With FT_EVENT_RXCHAR, the backend signals `event` whenever bytes arrive for the handle, and when the
+// handle dies (unplugged, failed or closed), so a waiter learns of that at once too. One event per
+// handle; a mask of 0 or a null event stops the notification. Once this call or FT_Close has stopped
+// it, the backend never touches the event again.
+FT_STATUS FT_SetEventNotification(FT_HANDLE handle, DWORD eventMask, quorin::ReceiveEvent* event);

@@ -24,6 +24,13 @@ std::size_t ReceiveQueue::readable(Clock::time_point now) const {
     return count;
 }
 
+std::optional<ReceiveQueue::Clock::time_point> ReceiveQueue::nextReadyAfter(Clock::time_point now) const {
+    for (const Segment& s : segments_)
+        if (s.readyAt > now)
+            return s.readyAt;
+    return std::nullopt;
+}
+
 std::size_t ReceiveQueue::take(std::uint8_t* out, std::size_t length, Clock::time_point now) {
     std::size_t done = 0;
     while (done < length && !segments_.empty() && segments_.front().readyAt <= now) {

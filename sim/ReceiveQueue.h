@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace quorin::sim {
@@ -18,6 +19,8 @@ public:
     std::size_t readable(Clock::time_point now) const;
     // Takes up to `length` readable bytes; returns how many.
     std::size_t take(std::uint8_t* out, std::size_t length, Clock::time_point now);
+    // When the next answer that is not yet readable at `now` becomes readable; none when there is none.
+    std::optional<Clock::time_point> nextReadyAfter(Clock::time_point now) const;
     void clear() { segments_.clear(); }
     bool empty() const { return segments_.empty(); }
 

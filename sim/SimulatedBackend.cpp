@@ -169,6 +169,11 @@ FT_STATUS SimulatedBackend::read(FT_HANDLE handle, void* buffer, DWORD length, D
     return status;
 }
 
+FT_STATUS SimulatedBackend::setEventNotification(FT_HANDLE handle, DWORD eventMask, ReceiveEvent* event) {
+    QUORIN_SIM_LOOKUP(handle)
+    return open.board->hostSetEvent(open.session, eventMask & FT_EVENT_RXCHAR ? event : nullptr);
+}
+
 // The token is released even when the board has vanished, so the handle is invalid afterwards.
 FT_STATUS SimulatedBackend::close(FT_HANDLE handle) {
     OpenHandle open;

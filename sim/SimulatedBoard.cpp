@@ -30,7 +30,15 @@ SimulatedBoard::SimulatedBoard(std::string serial)
       parser_(std::make_unique<HostStreamParser>()), receive_(std::make_unique<ReceiveQueue>()),
       applied_(BoardConfiguration::fresh()), pending_(applied_) {}
 
-SimulatedBoard::~SimulatedBoard() = default;
+SimulatedBoard::~SimulatedBoard() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    readinessChanged_.notify_all();
+    if (notifier_.joinable())
+        notifier_.join();
+}
 
 void SimulatedBoard::setLightSource(LightSource light) {
     std::lock_guard lock(mutex_);
@@ -44,6 +52,7 @@ LightSource SimulatedBoard::lightSource() const {
 
 void SimulatedBoard::unplug() {
     std::lock_guard lock(mutex_);
+    dropEventLocked();
     plugged_ = false;
     open_ = false;
     ++session_;
@@ -67,6 +76,7 @@ bool SimulatedBoard::isPlugged() const {
 void SimulatedBoard::setStalled(bool stalled) {
     std::lock_guard lock(mutex_);
     stalled_ = stalled;
+    signalIfReadableLocked();
 }
 
 bool SimulatedBoard::isStalled() const {
@@ -85,6 +95,7 @@ void SimulatedBoard::injectStrayBytes(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         stray[i] = static_cast<std::uint8_t>(0x5A ^ i);
     receive_->push(std::move(stray), Clock::now());
+    signalIfReadableLocked();
 }
 
 void SimulatedBoard::setShortAnswers(std::size_t missingBytes) {
@@ -178,8 +189,46 @@ FT_STATUS SimulatedBoard::hostClose(std::uint64_t session) {
     std::lock_guard lock(mutex_);
     if (FT_STATUS status = checkLocked(session); status != FT_OK)
         return status;
+    dropEventLocked();
     open_ = false;
     return FT_OK;
+}
+
+FT_STATUS SimulatedBoard::hostSetEvent(std::uint64_t session, ReceiveEvent* event) {
+    std::lock_guard lock(mutex_);
+    if (FT_STATUS status = checkLocked(session); status != FT_OK)
+        return status;
+    event_ = event;
+    if (event_ && !notifier_.joinable())
+        notifier_ = std::thread([this] { signalWhenReady(); });
+    readinessChanged_.notify_all();
+    signalIfReadableLocked();
+    return FT_OK;
+}
+
+void SimulatedBoard::signalIfReadableLocked() {
+    if (event_ && readableLocked(Clock::now()) > 0)
+        event_->signal();
+}
+
+void SimulatedBoard::dropEventLocked() {
+    if (event_)
+        event_->signal();
+    event_ = nullptr;
+}
+
+void SimulatedBoard::signalWhenReady() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        const std::optional<Clock::time_point> next = event_ ? receive_->nextReadyAfter(Clock::now()) : std::nullopt;
+        if (!next) {
+            readinessChanged_.wait(lock);
+            continue;
+        }
+        readinessChanged_.wait_until(lock, *next);
+        if (Clock::now() >= *next)
+            signalIfReadableLocked();
+    }
 }
 
 FT_STATUS SimulatedBoard::checkLocked(std::uint64_t session) const {
@@ -254,6 +303,10 @@ FT_STATUS SimulatedBoard::hostPurge(std::uint64_t session, DWORD mask) {
 void SimulatedBoard::answer(std::vector<std::uint8_t> bytes, Clock::time_point readyAt) {
     bytes.resize(bytes.size() - std::min(missingBytes_, bytes.size()));
     receive_->push(std::move(bytes), readyAt);
+    if (readyAt <= Clock::now())
+        signalIfReadableLocked();
+    else
+        readinessChanged_.notify_all();
 }
 
 void SimulatedBoard::onCommand(const HostCommand& command) {

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "device/DriverBackend.h"
+#include "device/ReceiveEvent.h"
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorin::sim {
@@ -120,12 +123,18 @@ public:
     FT_STATUS hostRead(std::uint64_t session, std::uint8_t* buffer, std::size_t length, DWORD& returned);
     FT_STATUS hostPurge(std::uint64_t session, DWORD mask);
     FT_STATUS hostCheck(std::uint64_t session) const;
+    // The event signalled when bytes become readable (nullptr: none). A paced answer becomes readable
+    // later than it is queued; a thread of the board signals it then.
+    FT_STATUS hostSetEvent(std::uint64_t session, ReceiveEvent* event);
 
 private:
     void onCommand(const HostCommand& command);
     void answer(std::vector<std::uint8_t> bytes, std::chrono::steady_clock::time_point readyAt);
     std::size_t readableLocked(std::chrono::steady_clock::time_point now) const;
     FT_STATUS checkLocked(std::uint64_t session) const;
+    void signalIfReadableLocked();
+    void dropEventLocked(); // the handle died: the waiter learns it at once, and the event is released
+    void signalWhenReady(); // the notifier: signals each paced answer as it becomes readable
 
     const std::string serial_;
     mutable std::mutex mutex_;
@@ -150,6 +159,10 @@ private:
     std::size_t framesSynthesised_ = 0;
     std::size_t malformed_ = 0;
     std::uint32_t noiseState_ = 0x2545F491;
+    ReceiveEvent* event_ = nullptr;
+    bool quit_ = false;
+    std::condition_variable readinessChanged_; // wakes the notifier
+    std::thread notifier_;                     // started with the first event
 };
 
 // The driver backend over a fixed set of boards, listed in the order given.
@@ -175,6 +188,7 @@ public:
     FT_STATUS getStatus(FT_HANDLE handle, DWORD* rxQueue, DWORD* txQueue, DWORD* eventStatus) override;
     FT_STATUS read(FT_HANDLE handle, void* buffer, DWORD length, DWORD* returned) override;
     FT_STATUS close(FT_HANDLE handle) override;
+    FT_STATUS setEventNotification(FT_HANDLE handle, DWORD eventMask, ReceiveEvent* event) override;
 
 private:
     struct OpenHandle {

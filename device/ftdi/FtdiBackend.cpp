@@ -118,6 +118,9 @@ public:
             *returned = 0;
         return on(handle, [&](FtdiDevice& d) { return d.read(buffer, length, returned); });
     }
+    FT_STATUS setEventNotification(FT_HANDLE handle, DWORD mask, ReceiveEvent* event) override {
+        return on(handle, [&](FtdiDevice& d) { return d.setEventNotification(mask, event); });
+    }
     FT_STATUS close(FT_HANDLE handle) override {
         std::shared_ptr<FtdiDevice> device;
         {

@@ -180,6 +180,16 @@ FT_STATUS FtdiDevice::read(void* buffer, DWORD length, DWORD* returned) {
     return status;
 }
 
+FT_STATUS FtdiDevice::setEventNotification(DWORD mask, ReceiveEvent* event) {
+    std::lock_guard state(stateMutex_);
+    if (const FT_STATUS refused = refusal())
+        return refused;
+    event_ = mask & FT_EVENT_RXCHAR ? event : nullptr;
+    if (event_ && ring_.size() > 0)
+        event_->signal();
+    return FT_OK;
+}
+
 void FtdiDevice::startReaderLocked() {
     if (readerStarted_ || closing_)
         return;
@@ -207,6 +217,8 @@ void FtdiDevice::readLoop() {
             ring_.put(chunk.data(), std::size_t(got));
         else if (got < 0 && got != usbTimeout && got != usbInterrupted)
             failed_ = true; // vanished or broken: the program must see it, not wait on silence
+        if (event_ && (got > 0 || failed_))
+            event_->signal();
         changed_.notify_all();
     }
     readerRunning_ = false;
@@ -222,6 +234,9 @@ void FtdiDevice::close() {
     if (closing_)
         return;
     closing_ = true;
+    if (event_)
+        event_->signal();
+    event_ = nullptr;
     changed_.notify_all();
     if (!changed_.wait_for(state, readerBound(), [&] { return !readerRunning_; })) {
         // The read in flight outlives its own time-out: leave the bridge to the reader, which

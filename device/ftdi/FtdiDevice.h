@@ -8,6 +8,7 @@
 
 #include "device/ftdi/ByteRing.h"
 #include "device/ftdi/FtdiTable.h"
+#include "device/ReceiveEvent.h"
 #include "device/ftd2xx.h"
 
 #include <chrono>
@@ -37,6 +38,8 @@ public:
     FT_STATUS write(const void* buffer, DWORD length, DWORD* written);
     FT_STATUS queued(DWORD* rxQueue);
     FT_STATUS read(void* buffer, DWORD length, DWORD* returned);
+    // The event the reader signals when it has put bytes into the ring, or when the bridge fails.
+    FT_STATUS setEventNotification(DWORD mask, ReceiveEvent* event);
     // Stops the reader, waiting at most one USB read time-out plus a margin, then resets the bit
     // mode and closes. A reader stuck past that bound closes the bridge itself when its read returns.
     void close();
@@ -66,6 +69,7 @@ private:
     bool readerStarted_ = false;
     bool readerRunning_ = false;
     bool shutDownByReader_ = false;
+    ReceiveEvent* event_ = nullptr;
     std::thread reader_;
 };
 
