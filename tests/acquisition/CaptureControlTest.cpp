@@ -1,4 +1,5 @@
 #include "tests/support/MainWindowFixture.h"
+#include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
 #include "app/WindowState.h"
 #include "acquisition/Quorin_VideoThread.h"
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using quorin::test::MainWindowFixture;
 
 // How many slots the signal reaches (QObject::receivers is protected; a pointer to the inherited
@@ -137,6 +140,77 @@ TEST_F(CaptureControl, StalledBoardStillStopsAtOnce) {
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_FALSE(thread()->isRunning());
 }
+
+struct RangeCase {
+    const char* radio;
+    std::chrono::milliseconds period; // of the preset's frame rate
+};
+
+class CaptureAtRange : public CaptureControl, public ::testing::WithParamInterface<RangeCase> {};
+
+// The board paces frames at the preset's rate; the loop waits for each as long as the board needs, so
+// even the 1 nA range (one frame in two seconds) keeps its picture moving.
+TEST_P(CaptureAtRange, FramesArriveAtThePresetRate) {
+    board().setUnlimitedPace(false);
+    openBoard();
+    find<QRadioButton>(GetParam().radio)->setChecked(true);
+    click(QStringLiteral("pushButton_6"));
+    ASSERT_EQ(text(QStringLiteral("label_save")), QStringLiteral("Current set success"));
+    std::vector<std::chrono::steady_clock::time_point> shown;
+    QObject::connect(thread(), &Quorin_VideoThread::labelUishow, window.get(),
+                     [&shown] { shown.push_back(std::chrono::steady_clock::now()); });
+    clickCapture();
+    ASSERT_TRUE(waitUntil([&] { return shown.size() >= 1; }, 10000));
+    const auto period = GetParam().period;
+    EXPECT_TRUE(waitUntil([&] { return shown.size() >= 2; }, static_cast<int>(3 * period.count())))
+        << "no second frame within three periods";
+    if (shown.size() >= 2) {
+        EXPECT_GE(shown[1] - shown[0], period / 2) << "faster than the board's pace";
+    }
+    EXPECT_NE(text(QStringLiteral("label_save")), QStringLiteral("No data from the board"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, CaptureAtRange,
+                         ::testing::Values(RangeCase{"radioButton", 111ms}, RangeCase{"radioButton_2", 143ms},
+                                           RangeCase{"radioButton_3", 200ms}, RangeCase{"radioButton_4", 2000ms}),
+                         [](const auto& info) { return std::string(info.param.radio); });
+
+enum class Silence { Stalled, ShortAnswers };
+
+class SilentBoard : public CaptureControl, public ::testing::WithParamInterface<Silence> {
+protected:
+    void silence(bool on) {
+        if (GetParam() == Silence::Stalled)
+            board().setStalled(on);
+        else
+            board().setShortAnswers(on ? 5 : 0);
+    }
+};
+
+// No complete frame within the silence bound: the status line says so while the capture stays on, and
+// the notice goes once frames flow again.
+TEST_P(SilentBoard, StatusLineShowsTheSilenceUntilFramesReturn) {
+    const QString notice = QStringLiteral("No data from the board");
+    openBoard();
+    clickCapture();
+    ASSERT_TRUE(waitForPicture());
+    messages.clear();
+    silence(true);
+    const int bound = static_cast<int>(quorin::frameSilenceBound().count() / 1000);
+    EXPECT_TRUE(waitUntil([&] { return text(QStringLiteral("label_save")) == notice; }, bound + 3000));
+    EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("Running"));
+    EXPECT_TRUE(captureRunning);
+
+    silence(false);
+    EXPECT_TRUE(waitUntil([&] { return text(QStringLiteral("label_save")).isEmpty(); }, bound + 5000));
+    EXPECT_TRUE(waitForPicture());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SilentBoard, ::testing::Values(Silence::Stalled, Silence::ShortAnswers),
+                         [](const auto& info) {
+                             return std::string(info.param == Silence::Stalled ? "Stalled" : "ShortAnswers");
+                         });
 
 TEST_F(CaptureControl, RotateAndMirrorCycle) {
     auto* state = RunningDataManager::instance();

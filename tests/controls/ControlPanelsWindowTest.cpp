@@ -3,13 +3,16 @@
 #include "developer/Developer_Mode.h"
 #include "tests/support/MainWindowFixture.h"
 #include "app/WindowState.h"
+#include "runstate/ProcessState.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "controls/SettingPanels.h"
 #include "controls/SettingsModel.h"
 #include "device/TimingPackets.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 namespace quorin::test {
 namespace {
@@ -199,6 +202,63 @@ TEST_F(ControlPanels, CurrentRangeSendsAdcScanGoaWithDerivedTimingsAndSetsTheFac
         EXPECT_EQ(text("label_save"), QStringLiteral("Current set success"));
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     }
+}
+
+struct UnreachableCase {
+    const char* name;
+    const char* button;
+    bool developer; // a button of the developer window
+};
+
+class UnreachableBoard : public ControlPanels, public ::testing::WithParamInterface<UnreachableCase> {};
+
+// A write that does not reach the board is said to have failed, and no success text follows it.
+TEST_P(UnreachableBoard, WriteTellsTheOperatorAndShowsNoSuccess) {
+    openBoard();
+    developerWindow->rangePreset(1); // fills the fields every developer packet needs
+    for (QLineEdit* dac : developerWindow->findChildren<QLineEdit*>(QRegularExpression("^lineEdit_(goa|vgl|tft|mux|pixel|vclk|vscan|bk)")))
+        dac->setText(QStringLiteral("1.00"));
+    const QString voltage = field(46);
+    board().unplug();
+    messages.clear();
+
+    const UnreachableCase& c = GetParam();
+    if (c.developer)
+        developerWindow->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+    else
+        click(c.button);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Cannot reach the board")});
+    EXPECT_EQ(text("label_save"), QString());
+    EXPECT_EQ(field(46), voltage) << "the chip's voltages replaced the operator's";
+    EXPECT_EQ(window->acquisitionThread()->rangeFactor.load(), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, UnreachableBoard,
+    ::testing::Values(UnreachableCase{"Voltage", "pushButton_11", false},
+                      UnreachableCase{"CurrentRange", "pushButton_6", false},
+                      UnreachableCase{"ChipType", "pushButton_switch", false},
+                      UnreachableCase{"DeveloperAdc", "pushButton_adc", true},
+                      UnreachableCase{"DeveloperDac", "pushButton_dac", true},
+                      UnreachableCase{"DeveloperGoa", "pushButton_goa", true},
+                      UnreachableCase{"DeveloperScan", "pushButton_scan", true},
+                      UnreachableCase{"DeveloperMode", "pushButton_switch", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The developer window writes through the board open now: after Close and Open, the new handle.
+TEST_F(ControlPanels, DeveloperWindowFollowsCloseAndOpen) {
+    openBoard();
+    const FT_HANDLE first = deviceHandle;
+    click("pushButton_5");
+    EXPECT_EQ(developerWindow->deviceHandle, nullptr);
+    openQuietly();
+    ASSERT_NE(deviceHandle, first);
+    EXPECT_EQ(developerWindow->deviceHandle, deviceHandle);
+
+    developerWindow->findChild<QRadioButton*>(QStringLiteral("radioGOA"))->setChecked(true);
+    developerWindow->findChild<QPushButton*>(QStringLiteral("pushButton_switch"))->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(board().mode(), 1) << "the mode select did not reach the open board";
 }
 
 } // namespace

@@ -92,11 +92,11 @@ TEST_F(DeveloperWindowTest, ModeSwitchSendsTheCheckedMode) {
     EXPECT_EQ(window.lastStatus, FT_OK);
 }
 
-TEST_F(DeveloperWindowTest, WithoutABoardWritesFailQuietly) {
+TEST_F(DeveloperWindowTest, WithoutABoardWritesFailVisibly) {
     window.deviceHandle = nullptr;
     click("pushButton_switch");
     EXPECT_TRUE(board->writes.empty());
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(messages, QStringList{"Cannot reach the board"});
     EXPECT_NE(window.lastStatus, FT_OK);
 }
 

@@ -4,6 +4,7 @@
 // recording reported " save success" left whole files.
 #include "developer/Developer_Mode.h"
 #include "tests/faults/FaultSession.h"
+#include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
 #include "app/WindowState.h"
 
@@ -30,59 +31,62 @@ struct Row {
     QStringList messages;  // operator messages from the moment the fault is set until recovery
     const char* openText;  // pushButton_5 while the fault stands
     const char* runText;   // label_Running while the fault stands
+    const char* status;    // label_save once the fault has been met; empty: not looked at
     Pictures pictures;     // while the fault stands
     const char* statusEnd; // label_save at the end (a pattern); empty: not looked at
 };
 
 const QString noDevice = QStringLiteral("No Device Connected");
 const QString lost = QStringLiteral("Lost connection to the board");
+const char* const noData = "No data from the board";
 const char* const saved = "^\\d{1,2}:\\d\\d:\\d\\d save success$";
 const char* const fullOnSet = "^Full-On set success$";
 
 // clang-format off
 const Row rows[] = {
     // Opening the board is the action that meets the fault.
-    {"IdleUnplugged",            State::Idle, Fault::Unplug,            {noDevice}, "Open",  "   Stop", Pictures::Unchecked, ""},
-    {"IdlePluggedBack",          State::Idle, Fault::UnplugAndPlugBack, {},         "Close", "   Stop", Pictures::Unchecked, ""},
-    {"IdleStalled",              State::Idle, Fault::Stall,             {noDevice}, "Open",  "   Stop", Pictures::Unchecked, ""},
-    {"IdleStalledThenAnswering", State::Idle, Fault::StallThenAnswer,   {noDevice}, "Open",  "   Stop", Pictures::Unchecked, ""},
-    {"IdleChunked",              State::Idle, Fault::Chunking,          {},         "Close", "   Stop", Pictures::Unchecked, ""},
-    {"IdleStrayBytes",           State::Idle, Fault::StrayBytes,        {},         "Close", "   Stop", Pictures::Unchecked, ""},
-    {"IdleShortAnswers",         State::Idle, Fault::ShortAnswers,      {},         "Close", "   Stop", Pictures::Unchecked, ""},
+    {"IdleUnplugged",            State::Idle, Fault::Unplug,            {noDevice}, "Open",  "   Stop", "", Pictures::Unchecked, ""},
+    {"IdlePluggedBack",          State::Idle, Fault::UnplugAndPlugBack, {},         "Close", "   Stop", "", Pictures::Unchecked, ""},
+    {"IdleStalled",              State::Idle, Fault::Stall,             {noDevice}, "Open",  "   Stop", "", Pictures::Unchecked, ""},
+    {"IdleStalledThenAnswering", State::Idle, Fault::StallThenAnswer,   {noDevice}, "Open",  "   Stop", "", Pictures::Unchecked, ""},
+    {"IdleChunked",              State::Idle, Fault::Chunking,          {},         "Close", "   Stop", "", Pictures::Unchecked, ""},
+    {"IdleStrayBytes",           State::Idle, Fault::StrayBytes,        {},         "Close", "   Stop", "", Pictures::Unchecked, ""},
+    {"IdleShortAnswers",         State::Idle, Fault::ShortAnswers,      {},         "Close", "   Stop", "", Pictures::Unchecked, ""},
     // The board is open; starting a capture meets the fault. A capture whose loop ended on a dead
-    // handle is shown stopped, and the operator is told.
-    {"OpenUnplugged",            State::Open, Fault::Unplug,            {lost}, "Close", "   Stop", Pictures::Stop, ""},
-    {"OpenPluggedBack",          State::Open, Fault::UnplugAndPlugBack, {lost}, "Close", "   Stop", Pictures::Stop, ""},
-    {"OpenStalled",              State::Open, Fault::Stall,             {}, "Close", "Running", Pictures::Stop, ""},
-    {"OpenShortAnswers",         State::Open, Fault::ShortAnswers,      {}, "Close", "Running", Pictures::Stop, ""},
+    // handle is shown stopped, and the operator is told; a capture that hears nothing says so.
+    {"OpenUnplugged",            State::Open, Fault::Unplug,            {lost}, "Close", "   Stop", "",     Pictures::Stop, ""},
+    {"OpenPluggedBack",          State::Open, Fault::UnplugAndPlugBack, {lost}, "Close", "   Stop", "",     Pictures::Stop, ""},
+    {"OpenStalled",              State::Open, Fault::Stall,             {},     "Close", "Running", noData, Pictures::Stop, ""},
+    {"OpenShortAnswers",         State::Open, Fault::ShortAnswers,      {},     "Close", "Running", noData, Pictures::Stop, ""},
     // A running capture meets the fault.
-    {"CapturingUnplugged",       State::Capturing, Fault::Unplug,            {lost}, "Close", "   Stop", Pictures::Stop, ""},
-    {"CapturingPluggedBack",     State::Capturing, Fault::UnplugAndPlugBack, {lost}, "Close", "   Stop", Pictures::Stop, ""},
-    {"CapturingStalled",         State::Capturing, Fault::Stall,             {}, "Close", "Running", Pictures::Stop, ""},
-    {"CapturingStalledThenAnswering", State::Capturing, Fault::StallThenAnswer, {}, "Close", "Running", Pictures::Flow, ""},
-    {"CapturingChunked",         State::Capturing, Fault::Chunking,          {}, "Close", "Running", Pictures::Flow, ""},
-    {"CapturingStrayBytes",      State::Capturing, Fault::StrayBytes,        {}, "Close", "Running", Pictures::Flow, ""},
-    {"CapturingShortAnswers",    State::Capturing, Fault::ShortAnswers,      {}, "Close", "Running", Pictures::Stop, ""},
+    {"CapturingUnplugged",       State::Capturing, Fault::Unplug,            {lost}, "Close", "   Stop", "",     Pictures::Stop, ""},
+    {"CapturingPluggedBack",     State::Capturing, Fault::UnplugAndPlugBack, {lost}, "Close", "   Stop", "",     Pictures::Stop, ""},
+    {"CapturingStalled",         State::Capturing, Fault::Stall,             {},     "Close", "Running", noData, Pictures::Stop, ""},
+    {"CapturingStalledThenAnswering", State::Capturing, Fault::StallThenAnswer, {}, "Close", "Running", "",     Pictures::Flow, ""},
+    {"CapturingChunked",         State::Capturing, Fault::Chunking,          {},     "Close", "Running", "",     Pictures::Flow, ""},
+    {"CapturingStrayBytes",      State::Capturing, Fault::StrayBytes,        {},     "Close", "Running", "",     Pictures::Flow, ""},
+    {"CapturingShortAnswers",    State::Capturing, Fault::ShortAnswers,      {},     "Close", "Running", noData, Pictures::Stop, ""},
     // A Full-ON reference is being collected; it finishes once frames flow again.
-    {"CollectingUnplugged",      State::CollectingReference, Fault::Unplug,          {lost}, "Close", "   Stop", Pictures::Stop, fullOnSet},
-    {"CollectingStalledThenAnswering", State::CollectingReference, Fault::StallThenAnswer, {}, "Close", "Running", Pictures::Flow, fullOnSet},
-    {"CollectingStrayBytes",     State::CollectingReference, Fault::StrayBytes,      {}, "Close", "Running", Pictures::Flow, fullOnSet},
-    {"CollectingShortAnswers",   State::CollectingReference, Fault::ShortAnswers,    {}, "Close", "Running", Pictures::Stop, fullOnSet},
+    {"CollectingUnplugged",      State::CollectingReference, Fault::Unplug,          {lost}, "Close", "   Stop", "",     Pictures::Stop, fullOnSet},
+    {"CollectingStalledThenAnswering", State::CollectingReference, Fault::StallThenAnswer, {}, "Close", "Running", "", Pictures::Flow, fullOnSet},
+    {"CollectingStrayBytes",     State::CollectingReference, Fault::StrayBytes,      {},     "Close", "Running", "",     Pictures::Flow, fullOnSet},
+    {"CollectingShortAnswers",   State::CollectingReference, Fault::ShortAnswers,    {},     "Close", "Running", noData, Pictures::Stop, fullOnSet},
     // A recording of 30 frames is under way; it completes once frames flow again.
-    {"RecordingUnplugged",       State::Recording, Fault::Unplug,          {lost}, "Close", "   Stop", Pictures::Stop, saved},
-    {"RecordingStalled",         State::Recording, Fault::Stall,           {}, "Close", "Running", Pictures::Stop, saved},
-    {"RecordingChunked",         State::Recording, Fault::Chunking,        {}, "Close", "Running", Pictures::Flow, saved},
-    {"RecordingStrayBytes",      State::Recording, Fault::StrayBytes,      {}, "Close", "Running", Pictures::Flow, saved},
-    // The data files are being written: the board's fault cannot touch them.
-    {"ExportingUnplugged",       State::Exporting, Fault::Unplug,          {lost}, "Close", "   Stop", Pictures::Stop, saved},
-    {"ExportingStalled",         State::Exporting, Fault::Stall,           {}, "Close", "Running", Pictures::Stop, saved},
+    {"RecordingUnplugged",       State::Recording, Fault::Unplug,          {lost}, "Close", "   Stop", "",     Pictures::Stop, saved},
+    {"RecordingStalled",         State::Recording, Fault::Stall,           {},     "Close", "Running", noData, Pictures::Stop, saved},
+    {"RecordingChunked",         State::Recording, Fault::Chunking,        {},     "Close", "Running", "",     Pictures::Flow, saved},
+    {"RecordingStrayBytes",      State::Recording, Fault::StrayBytes,      {},     "Close", "Running", "",     Pictures::Flow, saved},
+    // The data files are being written beside the capture: the board's fault cannot touch them. (The
+    // status line then says whichever of the silence and the finished export came last.)
+    {"ExportingUnplugged",       State::Exporting, Fault::Unplug,          {lost}, "Close", "   Stop", "", Pictures::Stop, saved},
+    {"ExportingStalled",         State::Exporting, Fault::Stall,           {},     "Close", "Running", "", Pictures::Stop, saved},
     // The developer window reads the parameter block back.
-    {"ReadingBackUnplugged",     State::ReadingBack, Fault::Unplug,          {"No reply from the board"},         "Close", "   Stop", Pictures::Unchecked, ""},
-    {"ReadingBackStalled",       State::ReadingBack, Fault::Stall,           {"No reply from the board"},         "Close", "   Stop", Pictures::Unchecked, ""},
-    {"ReadingBackStalledThenAnswering", State::ReadingBack, Fault::StallThenAnswer, {},                           "Close", "   Stop", Pictures::Unchecked, ""},
-    {"ReadingBackChunked",       State::ReadingBack, Fault::Chunking,        {},                                  "Close", "   Stop", Pictures::Unchecked, ""},
-    {"ReadingBackStrayBytes",    State::ReadingBack, Fault::StrayBytes,      {},                                  "Close", "   Stop", Pictures::Unchecked, ""},
-    {"ReadingBackShortAnswers",  State::ReadingBack, Fault::ShortAnswers,    {"Incomplete reply from the board"}, "Close", "   Stop", Pictures::Unchecked, ""},
+    {"ReadingBackUnplugged",     State::ReadingBack, Fault::Unplug,          {"No reply from the board"},         "Close", "   Stop", "", Pictures::Unchecked, ""},
+    {"ReadingBackStalled",       State::ReadingBack, Fault::Stall,           {"No reply from the board"},         "Close", "   Stop", "", Pictures::Unchecked, ""},
+    {"ReadingBackStalledThenAnswering", State::ReadingBack, Fault::StallThenAnswer, {},                           "Close", "   Stop", "", Pictures::Unchecked, ""},
+    {"ReadingBackChunked",       State::ReadingBack, Fault::Chunking,        {},                                  "Close", "   Stop", "", Pictures::Unchecked, ""},
+    {"ReadingBackStrayBytes",    State::ReadingBack, Fault::StrayBytes,      {},                                  "Close", "   Stop", "", Pictures::Unchecked, ""},
+    {"ReadingBackShortAnswers",  State::ReadingBack, Fault::ShortAnswers,    {"Incomplete reply from the board"}, "Close", "   Stop", "", Pictures::Unchecked, ""},
 };
 // clang-format on
 
@@ -104,10 +108,7 @@ protected:
             return;
         case State::Open:
         case State::ReadingBack:
-            openBoard();
-            // As the developer gate does when it shows the window.
-            developerWindow->deviceHandle = deviceHandle;
-            developerWindow->lastStatus = lastStatus;
+            openBoard(); // the developer window writes through the board opened
             return;
         case State::Capturing:
             startCapture();
@@ -202,7 +203,9 @@ protected:
             EXPECT_TRUE(picturesArrive(3)) << "pictures stopped";
             return;
         }
-        QTest::qWait(300); // a frame already on its way may still arrive
+        // Pictures and the loop's word of the fault travel the same queue: once the word is in, every
+        // picture sent before it is too.
+        EXPECT_TRUE(waitFor([&] { return silences > 0 || !messages.isEmpty(); }, 10s)) << "the fault went unheard";
         const int settled = pictures;
         QTest::qWait(600);
         EXPECT_EQ(pictures, settled) << "pictures from a board that cannot send them";
@@ -245,6 +248,11 @@ TEST_P(FaultMatrix, OperatorSeesTheFaultAndTheStationRecovers) {
     waitFor([&] { return messages.size() >= row.messages.size(); }, 20s);
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QString::fromLatin1(row.openText));
     EXPECT_EQ(text(QStringLiteral("label_Running")), QString::fromLatin1(row.runText));
+    if (*row.status) {
+        EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == QLatin1String(row.status); },
+                            std::chrono::duration_cast<std::chrono::milliseconds>(frameSilenceBound()) + boundSlack))
+            << text(QStringLiteral("label_save")).toStdString();
+    }
     expectPictures(row.pictures);
     if (unstaller.joinable())
         unstaller.join();

@@ -35,6 +35,8 @@ protected:
         MainWindowFixture::SetUp();
         messages.clear(); // what the window said while it was built belongs to other tests
         QObject::connect(&thread(), &Quorin_VideoThread::labelUishow, window.get(), [this] { ++pictures; });
+        QObject::connect(&thread(), &Quorin_VideoThread::boardSilence, window.get(),
+                         [this](bool silent) { silences += silent ? 1 : 0; });
     }
 
     Quorin_VideoThread& thread() const { return *window->acquisitionThread(); }
@@ -98,6 +100,7 @@ protected:
     }
 
     int pictures = 0;
+    int silences = 0; // times the loop said no frame came within its silence bound
 };
 
 } // namespace quorin::test

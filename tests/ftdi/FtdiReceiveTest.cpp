@@ -3,6 +3,7 @@
 #include "device/ftdi/ByteRing.h"
 #include "tests/ftdi/FakeFtdi.h"
 #include "device/ftdi/FtdiBackend.h"
+#include "device/ReceiveEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -254,4 +255,30 @@ TEST_F(OpenBridge, CloseIsBoundedWhenAReadHangsPastItsTimeOut) {
     EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
               (std::vector<std::string>{"bitmode 00 00", "close", "free"}));
     EXPECT_FALSE(fake.callDuringRead());
+}
+
+// The reader signals the receive event for every arrival and for a vanished bridge, so the
+// acquisition loop sleeps between them instead of polling.
+TEST_F(OpenBridge, ReceiveEventFollowsArrivalsAndAVanishedBridge) {
+    ReceiveEvent event;
+    ASSERT_EQ(backend->setEventNotification(handle, FT_EVENT_RXCHAR, &event), FT_OK);
+    ASSERT_TRUE(waitForQueued(0)); // starts the reader
+    EXPECT_FALSE(event.waitFor(50ms));
+    fake.arrive(pattern(300));
+    EXPECT_TRUE(event.waitFor(2s));
+    EXPECT_TRUE(waitForQueued(300));
+    fake.unplug();
+    EXPECT_TRUE(event.waitFor(2s));
+    DWORD rx = 0, tx = 0, events = 0;
+    EXPECT_EQ(backend->getStatus(handle, &rx, &tx, &events), FT_IO_ERROR);
+}
+
+TEST_F(OpenBridge, NoReceiveEventAfterNotificationStops) {
+    ReceiveEvent event;
+    ASSERT_EQ(backend->setEventNotification(handle, FT_EVENT_RXCHAR, &event), FT_OK);
+    ASSERT_TRUE(waitForQueued(0));
+    ASSERT_EQ(backend->setEventNotification(handle, 0, nullptr), FT_OK);
+    fake.arrive(pattern(10));
+    EXPECT_TRUE(waitForQueued(10));
+    EXPECT_FALSE(event.waitFor(0ms));
 }

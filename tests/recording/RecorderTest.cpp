@@ -11,6 +11,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 namespace quorin {
@@ -78,6 +80,7 @@ TEST_F(RecorderTest, DataBuffersNFramesThenExportsThem) {
     for (const RawBytes& frame : raw) {
         EXPECT_FALSE(QFile::exists(output("probe_3_Frames.csv")));
         recordRaw(frame);
+        recorder().finishExports();
         seen.push_back(RunningDataManager::instance()->saveProgress());
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 2, -100}));
@@ -103,6 +106,7 @@ TEST_F(RecorderTest, LoweredNumberEndsTheRecording) {
     recordRaw(rawFrame(5000));
     thread.saveNumber = 1;
     recordRaw(rawFrame(5000));
+    recorder().finishExports();
     EXPECT_EQ(RunningDataManager::instance()->saveProgress(), -100);
     EXPECT_TRUE(QFile::exists(output("probe_1_Frames.csv")));
     EXPECT_FALSE(thread.isSaveData);
@@ -117,10 +121,44 @@ TEST_F(RecorderTest, UnwritableDirectoryIsReportedNotHidden) {
     thread.isSaveData = true;
     testing::internal::CaptureStdout();
     recordRaw(rawFrame(5000));
+    recorder().finishExports();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "open failed\nopen failed\n");
     EXPECT_EQ(recorder().lastExport().unwritten,
               (QStringList{output("plain/probe_1_Frames.csv"), output("plain/probe_1_Frames_raw data.csv")}));
     EXPECT_EQ(RunningDataManager::instance()->saveProgress(), -100);
+}
+
+// The export runs on its own worker: the loop's hook returns at once, and what the files hold is what
+// was buffered and armed when the recording reached N, whatever the window arms meanwhile.
+TEST_F(RecorderTest, ExportRunsBesideTheLoopWithWhatWasArmedAtN) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<DataExportJob> exported;
+    recorder().setDataExporter([&, released](const DataExportJob& job) {
+        released.wait();
+        exported.push_back(job);
+        return writeDataFiles(job);
+    });
+    QSignalSpy finished(&thread, &Quorin_VideoThread::exportsFinished);
+    thread.saveNumber = 2;
+    thread.rangeFactor = 4;
+    thread.isSaveData = true;
+    recordRaw(rawFrame(5000));
+    recordRaw(rawFrame(6000)); // the N-th: hands the export off and returns
+    EXPECT_EQ(recorder().exportsPending(), 1u);
+    EXPECT_EQ(RunningDataManager::instance()->saveProgress(), 2);
+    thread.saveNumber = 30; // a confirmation while the files are written
+    thread.rangeFactor = 25;
+
+    release.set_value();
+    recorder().finishExports();
+    EXPECT_EQ(recorder().exportsPending(), 0u);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(RunningDataManager::instance()->saveProgress(), -100);
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported[0].frames.size(), 2u);
+    EXPECT_EQ(exported[0].rangeFactor, 4);
+    EXPECT_TRUE(QFile::exists(output("probe_2_Frames.csv")));
 }
 
 cv::Mat greyFrame(int level) {

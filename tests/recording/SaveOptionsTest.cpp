@@ -1,6 +1,8 @@
 // The save-options panel and the progress display on the real window, against the simulated board.
 #include "tests/support/MainWindowFixture.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "app/WindowState.h"
+#include "device/Bounds.h"
 #include "runstate/RunningDataManager.h"
 
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 
 using namespace std::chrono_literals;
 
@@ -252,6 +255,91 @@ TEST_F(SaveOptions, FullDiskIsReportedToTheOperator) {
     EXPECT_EQ(messages, QStringList{"Cannot write " + workDir().filePath("name_1_Frames.csv")});
     EXPECT_FALSE(readAll(workDir().filePath("name_1_Frames_raw data.csv")).empty());
     EXPECT_TRUE(referenceButtonsEnabled());
+}
+
+// An export that writes only when the test lets it: as slow as any disk, without a large file.
+class SlowExport : public SaveOptions {
+protected:
+    void SetUp() override {
+        SaveOptions::SetUp();
+        thread().recorder().setDataExporter([released = released](const DataExportJob& job) {
+            released.wait();
+            return writeDataFiles(job);
+        });
+    }
+    void TearDown() override {
+        if (!finished)
+            release.set_value(); // let the shutdown's join end
+        SaveOptions::TearDown();
+    }
+    void finishExport() {
+        finished = true;
+        release.set_value();
+    }
+
+    // Records one frame and waits until its export has begun.
+    void recordOneFrame() {
+        fillPanel(workDir().path(), QStringLiteral("name"), 0);
+        click(QStringLiteral("pushButton_save_confirm"));
+        ASSERT_TRUE(waitFor([&] { return thread().recorder().exportsPending() == 1; }));
+        ASSERT_TRUE(
+            waitFor([&] { return text(QStringLiteral("label_save")) == QLatin1String("Export Data..Please wait"); }));
+    }
+
+    void expectWholeFiles() const {
+        for (const char* file : {"name_1_Frames.csv", "name_1_Frames_raw data.csv"}) {
+            const std::string bytes = readAll(workDir().filePath(file));
+            EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 259) << file;
+        }
+    }
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool finished = false;
+};
+
+// The stop waits for the loop, never for the export: the window shows the capture stopped at once,
+// a new capture runs while the files are still written, and the files come out whole.
+TEST_F(SlowExport, StopDuringAnExportReturnsAtOnceAndTheNextCaptureRuns) {
+    startCapture();
+    recordOneFrame();
+    const auto stopAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return find<QWidget>(QStringLiteral("pushButton_2"))->isEnabled(); }));
+    click(QStringLiteral("pushButton_2"));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, bounds::captureButtonLock + 1s);
+    EXPECT_FALSE(thread().isRunning());
+    EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("   Stop"));
+    EXPECT_EQ(text(QStringLiteral("pushButton_2")), QStringLiteral("Capture"));
+    EXPECT_EQ(thread().recorder().exportsPending(), 1u);
+
+    ASSERT_TRUE(waitFor([&] { return find<QWidget>(QStringLiteral("pushButton_2"))->isEnabled(); }));
+    click(QStringLiteral("pushButton_2"));
+    EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("Running"));
+    lastImage = QImage();
+    EXPECT_TRUE(waitFor([] { return !lastImage.isNull(); })) << "no picture beside the export";
+    EXPECT_EQ(thread().recorder().exportsPending(), 1u);
+
+    finishExport();
+    EXPECT_TRUE(waitFor([&] { return finishedAt.match(text(QStringLiteral("label_save"))).hasMatch(); }))
+        << text("label_save").toStdString();
+    expectWholeFiles();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// Closing the window during an export keeps it, with its progress, until the files are whole.
+TEST_F(SlowExport, WindowClosedDuringAnExportClosesOnceTheFilesAreWhole) {
+    startCapture();
+    recordOneFrame();
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(text(QStringLiteral("label_save")), QStringLiteral("Export Data..Please wait"));
+    EXPECT_FALSE(QFile::exists(workDir().filePath("quorin_info.json"))) << "settings saved before the close";
+
+    finishExport();
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+    expectWholeFiles();
+    EXPECT_TRUE(QFile::exists(workDir().filePath("quorin_info.json")));
 }
 
 } // namespace

@@ -214,3 +214,49 @@ TEST_F(SimBoardTest, FramesArePacedAtTheProgrammedRate) {
         ASSERT_EQ(readFor(65536).size(), 65536u);
     }
 }
+
+// The receive event wakes a waiting host when an answer becomes readable: at once for an immediate
+// answer, at the paced frame's time for a paced one, when a stall ends, and when the handle dies.
+TEST_F(SimBoardTest, ReceiveEventSignalsReadableAnswersAndADeadHandle) {
+    quorin::ReceiveEvent event;
+    ASSERT_EQ(FT_SetEventNotification(handle, FT_EVENT_RXCHAR, &event), FT_OK);
+    EXPECT_FALSE(event.waitFor(0ms)) << "signalled with nothing to read";
+
+    send(blockRequest(0));
+    EXPECT_TRUE(event.waitFor(0ms));
+    ASSERT_EQ(readFor(65536).size(), 65536u);
+
+    board->setUnlimitedPace(false); // the fresh board's 9 frames/s
+    const auto start = std::chrono::steady_clock::now();
+    send(blockRequest(0));
+    EXPECT_TRUE(event.waitFor(2s));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms) << "signalled before the frame was due";
+    EXPECT_EQ(queued(), 65536u);
+    ASSERT_EQ(readFor(65536).size(), 65536u);
+
+    board->setUnlimitedPace(true);
+    board->setStalled(true);
+    send(blockRequest(1));
+    EXPECT_FALSE(event.waitFor(50ms)) << "a stalled board sends nothing";
+    board->setStalled(false);
+    EXPECT_TRUE(event.waitFor(0ms));
+    ASSERT_EQ(readFor(65536).size(), 65536u);
+
+    board->unplug();
+    EXPECT_TRUE(event.waitFor(0ms));
+    DWORD rx = 0, tx = 0, ev = 0;
+    EXPECT_NE(FT_GetStatus(handle, &rx, &tx, &ev), FT_OK);
+}
+
+// Once notification is stopped the board never touches the event again.
+TEST_F(SimBoardTest, StoppedNotificationLeavesTheEventAlone) {
+    quorin::ReceiveEvent event;
+    ASSERT_EQ(FT_SetEventNotification(handle, FT_EVENT_RXCHAR, &event), FT_OK);
+    board->setUnlimitedPace(false);
+    send(blockRequest(0));
+    ASSERT_TRUE(event.waitFor(2s));
+    readFor(65536);
+    send(blockRequest(0)); // due about 111 ms from now
+    ASSERT_EQ(FT_SetEventNotification(handle, 0, nullptr), FT_OK);
+    EXPECT_FALSE(event.waitFor(300ms));
+}

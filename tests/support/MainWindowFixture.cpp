@@ -1,6 +1,7 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include "dialogs/OperatorDialogs.h"
+#include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
 #include "app/WindowState.h"
 #include "runstate/RunningDataManager.h"
@@ -34,6 +35,8 @@ void resetProcessState() {
     state->setMirrorOn(0);
     while (state->rotationAngle() != 0)
         state->stepRotation();
+    noteFramePeriod(BoardMode::Goa, 0);
+    noteFramePeriod(BoardMode::Scan, 0);
 }
 
 } // namespace
