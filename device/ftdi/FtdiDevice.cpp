@@ -182,9 +182,13 @@ FT_STATUS FtdiDevice::read(void* buffer, DWORD length, DWORD* returned) {
 
 FT_STATUS FtdiDevice::setEventNotification(DWORD mask, ReceiveEvent* event) {
     std::lock_guard state(stateMutex_);
+    if (!(mask & FT_EVENT_RXCHAR) || !event) {
+        event_ = nullptr; // stopping is always possible
+        return refusal();
+    }
     if (const FT_STATUS refused = refusal())
         return refused;
-    event_ = mask & FT_EVENT_RXCHAR ? event : nullptr;
+    event_ = event;
     if (event_ && ring_.size() > 0)
         event_->signal();
     return FT_OK;
@@ -219,6 +223,8 @@ void FtdiDevice::readLoop() {
             failed_ = true; // vanished or broken: the program must see it, not wait on silence
         if (event_ && (got > 0 || failed_))
             event_->signal();
+        if (failed_)
+            event_ = nullptr; // nothing arrives any more
         changed_.notify_all();
     }
     readerRunning_ = false;

@@ -271,6 +271,7 @@ TEST_F(OpenBridge, ReceiveEventFollowsArrivalsAndAVanishedBridge) {
     EXPECT_TRUE(event.waitFor(2s));
     DWORD rx = 0, tx = 0, events = 0;
     EXPECT_EQ(backend->getStatus(handle, &rx, &tx, &events), FT_IO_ERROR);
+    backend->setEventNotification(handle, 0, nullptr);
 }
 
 TEST_F(OpenBridge, NoReceiveEventAfterNotificationStops) {
