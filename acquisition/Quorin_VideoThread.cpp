@@ -46,7 +46,8 @@ bool Quorin_VideoThread::stopAndWait(std::chrono::milliseconds bound) {
 CaptureState Quorin_VideoThread::captureState() const {
     if (!loopActive_.load(std::memory_order_acquire))
         return CaptureState::Idle;
-    return acquisitionRunning.load(std::memory_order_relaxed) ? CaptureState::Running : CaptureState::Stopping;
+    return acquisitionRunning.load(std::memory_order_relaxed) ? CaptureState::Running
+                                                              : CaptureState::Stopping;
 }
 
 std::shared_ptr<const LevelMaps> Quorin_VideoThread::levelMaps() const {
@@ -91,6 +92,7 @@ void Quorin_VideoThread::run() {
     struct LoopEnd {
         Quorin_VideoThread& thread;
         ~LoopEnd() {
+            thread.reportSilence(false); // every silence heard ends with its loop, in signal order
             if (thread.receiveNotified_)
                 FT_SetEventNotification(thread.deviceHandle, 0, nullptr);
             thread.loopActive_.store(false, std::memory_order_release);
@@ -177,7 +179,8 @@ void Quorin_VideoThread::waitForBytes(std::chrono::steady_clock::time_point unti
     if (receiveNotified_)
         receiveEvent_.waitFor(left);
     else
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, bounds::blockPollBackoff));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, bounds::blockPollBackoff));
 }
 
 void Quorin_VideoThread::reportSilence(bool silent) {

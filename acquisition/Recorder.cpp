@@ -81,8 +81,9 @@ QStringList writeDataFiles(const DataExportJob& job) {
     };
     report(writeCurrentValueFile(job.paths.currentValues, job.frames, job.rangeFactor, job.int0Time),
            job.paths.currentValues);
-    report(writeRawSampleFile(job.paths.rawSamples, job.frames, [](std::size_t i) { std::cout << i << '\n'; }),
-           job.paths.rawSamples);
+    report(
+        writeRawSampleFile(job.paths.rawSamples, job.frames, [](std::size_t i) { std::cout << i << '\n'; }),
+        job.paths.rawSamples);
     std::cout.flush();
     return unwritten;
 }

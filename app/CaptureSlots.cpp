@@ -1,12 +1,12 @@
 // The capture button, the picture label and the orientation buttons.
 #include "app/Quorin_Interface.h"
 
+#include "acquisition/Quorin_VideoThread.h"
+#include "app/WindowState.h"
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
-#include "acquisition/Quorin_VideoThread.h"
 #include "runstate/RunningDataManager.h"
 
 #include <QDebug>
@@ -66,8 +66,9 @@ void Quorin_Interface::stopCapture() {
 // from its start until its loop has ended.
 void Quorin_Interface::showCaptureState() {
     const bool on = videoThread->captureState() != CaptureState::Idle;
-    isRunning->setStyleSheet(on ? QStringLiteral("QPushButton { border-image: url(:/Image/images/tip_running.png);}")
-                                : QStringLiteral("QPushButton { border-image: url(:/Image/images/tip_stop.png);}"));
+    isRunning->setStyleSheet(
+        on ? QStringLiteral("QPushButton { border-image: url(:/Image/images/tip_running.png);}")
+           : QStringLiteral("QPushButton { border-image: url(:/Image/images/tip_stop.png);}"));
     label_Running->setText(on ? QStringLiteral("Running") : QStringLiteral("   Stop"));
     pushButton_2->setText(on ? QStringLiteral("Stop") : QStringLiteral("Capture"));
     captureRunning = on;

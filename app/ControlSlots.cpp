@@ -1,13 +1,13 @@
 // The voltage panel, the current range and the chip type: each writes its settings to the board.
 #include "app/Quorin_Interface.h"
 
-#include "device/CommandFrames.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "app/WindowState.h"
+#include "controls/SettingPanels.h"
 #include "developer/Developer_Mode.h"
+#include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
-#include "acquisition/Quorin_VideoThread.h"
-#include "controls/SettingPanels.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +47,8 @@ void Quorin_Interface::on_TFTConfig_click() {
         return;
     }
     const auto chip = radioSCAN->isChecked() ? quorin::ChipType::TypeA : quorin::ChipType::TypeB;
-    if (quorin::sendConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, chip), lastStatus) != FT_OK) {
+    if (quorin::sendConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, chip), lastStatus) !=
+        FT_OK) {
         cannotReachBoard();
         return;
     }
@@ -83,7 +84,8 @@ void Quorin_Interface::on_Chip_switch() {
     const auto chip = radioGOA->isChecked() ? quorin::ChipType::TypeB : quorin::ChipType::TypeA;
     const quorin::ChipPreset& preset = quorin::chipPreset(chip);
     // The chip's voltages replace the operator's only once the board has taken the chip.
-    if (quorin::sendConfiguration(deviceHandle, quorin::modeSelectCommand(preset.mode), lastStatus) != FT_OK) {
+    if (quorin::sendConfiguration(deviceHandle, quorin::modeSelectCommand(preset.mode), lastStatus) !=
+        FT_OK) {
         cannotReachBoard();
         return;
     }

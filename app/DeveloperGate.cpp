@@ -1,10 +1,10 @@
 // The developer-mode gate (a password panel over the main window) and the contact dialog.
+#include "app/Quorin_Interface.h"
+#include "app/WindowState.h"
 #include "controls/ConnectDialog.h"
 #include "developer/Developer_Mode.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
-#include "app/Quorin_Interface.h"
 
 #include <QLineEdit>
 #include <QMenu>

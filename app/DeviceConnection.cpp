@@ -1,11 +1,11 @@
 // Listing the attached boards and opening or closing the selected one.
 #include "app/Quorin_Interface.h"
 
+#include "app/WindowState.h"
+#include "developer/Developer_Mode.h"
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
-#include "app/WindowState.h"
-#include "developer/Developer_Mode.h"
 #include "runstate/ProcessState.h"
 
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // The main window's construction: thread object, form, settings, board list, menus, connections.
 #include "app/Quorin_Interface.h"
 
-#include "app/ComboBoxDelegate.h"
-#include "developer/Developer_Mode.h"
-#include "app/WindowState.h"
-#include "resources/QuorinResources.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "app/ComboBoxDelegate.h"
+#include "app/WindowState.h"
+#include "developer/Developer_Mode.h"
+#include "resources/QuorinResources.h"
 
 #include <QComboBox>
 #include <QDebug>

@@ -1,12 +1,12 @@
 // The save-options panel, which arms a recording on the acquisition thread, and the progress display.
 #include "app/Quorin_Interface.h"
 
-#include "device/Bounds.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
+#include "device/Bounds.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
-#include "acquisition/Quorin_VideoThread.h"
 #include "runstate/RunningDataManager.h"
 
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "app/Station.h"
 
-#include "device/Bounds.h"
-#include "developer/Developer_Mode.h"
-#include "app/WindowState.h"
-#include "resources/QuorinResources.h"
-#include "app/QuorinWidget.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "app/QuorinWidget.h"
+#include "app/WindowState.h"
+#include "developer/Developer_Mode.h"
+#include "device/Bounds.h"
+#include "resources/QuorinResources.h"
 
 #include <QApplication>
 #include <QSplashScreen>

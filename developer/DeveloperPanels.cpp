@@ -1,12 +1,12 @@
 // The developer window's board operations: ADC, frame rate, DAC, GOA, SCAN and the read-back.
 #include "developer/Developer_Mode.h"
 
-#include "device/CommandFrames.h"
 #include "developer/DeveloperForm.h"
-#include "dialogs/OperatorDialogs.h"
+#include "device/CommandFrames.h"
 #include "device/PacketTrace.h"
 #include "device/ParameterBlock.h"
 #include "device/TimingPackets.h"
+#include "dialogs/OperatorDialogs.h"
 #include "runstate/FramePeriod.h"
 
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 #include "developer/Developer_Mode.h"
 
-#include "device/CommandFrames.h"
 #include "developer/DeveloperForm.h"
 #include "developer/DeveloperStyle.h"
-#include "dialogs/OperatorDialogs.h"
+#include "device/CommandFrames.h"
 #include "device/PacketTrace.h"
-#include "runstate/RunningDataManager.h"
 #include "device/TimingPackets.h"
+#include "dialogs/OperatorDialogs.h"
+#include "runstate/RunningDataManager.h"
 
 #include <QLineEdit>
 #include <QMenu>

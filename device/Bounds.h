@@ -15,12 +15,12 @@ inline constexpr int handshakeAttempts = 10;
 inline constexpr auto handshakeAttemptPause = 1ms;
 
 // Acquisition.
-inline constexpr auto framePause = 30ms;         // after each presented frame
+inline constexpr auto framePause = 30ms; // after each presented frame
 // A frame that has not arrived within the silence bound is requested again and the operator is told.
 // The bound follows the frame period the board was last given: this many periods, never below the minimum.
 inline constexpr auto blockSilenceMinimum = 1s;
 inline constexpr int blockSilencePeriods = 3;
-inline constexpr auto blockPollBackoff = 1ms; // between polls, for a backend without receive notification
+inline constexpr auto blockPollBackoff = 1ms;    // between polls, for a backend without receive notification
 inline constexpr auto acquisitionStopBound = 5s; // longest a stop waits for the loop (export excluded)
 
 // Developer window.

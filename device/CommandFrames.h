@@ -14,10 +14,18 @@ using Bytes = std::vector<std::uint8_t>;
 using Frame = std::array<std::uint8_t, 6>;
 
 // FF AA c1 c2 0D EB
-constexpr Frame commandFrame(std::uint8_t c1, std::uint8_t c2) { return {0xFF, 0xAA, c1, c2, 0x0D, 0xEB}; }
-constexpr Frame blockRequest(int block) { return commandFrame(0x00, static_cast<std::uint8_t>(block)); }
-constexpr Frame parameterRequest() { return commandFrame(0x00, 0xFF); }
-constexpr Frame applyCommand() { return commandFrame(0x01, 0x00); }
+constexpr Frame commandFrame(std::uint8_t c1, std::uint8_t c2) {
+    return {0xFF, 0xAA, c1, c2, 0x0D, 0xEB};
+}
+constexpr Frame blockRequest(int block) {
+    return commandFrame(0x00, static_cast<std::uint8_t>(block));
+}
+constexpr Frame parameterRequest() {
+    return commandFrame(0x00, 0xFF);
+}
+constexpr Frame applyCommand() {
+    return commandFrame(0x01, 0x00);
+}
 
 namespace packetType {
 inline constexpr std::uint8_t adc = 0xA0;

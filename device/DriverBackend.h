@@ -26,7 +26,9 @@ public:
     virtual FT_STATUS read(FT_HANDLE handle, void* buffer, DWORD length, DWORD* returned) = 0;
     virtual FT_STATUS close(FT_HANDLE handle) = 0;
     // Backends without receive notification refuse it; callers then poll.
-    virtual FT_STATUS setEventNotification(FT_HANDLE, DWORD, quorin::ReceiveEvent*) { return FT_NOT_SUPPORTED; }
+    virtual FT_STATUS setEventNotification(FT_HANDLE, DWORD, quorin::ReceiveEvent*) {
+        return FT_NOT_SUPPORTED;
+    }
 };
 
 // Installs the backend every FT_ call forwards to; nullptr uninstalls (calls then fail with

@@ -220,7 +220,8 @@ void SimulatedBoard::dropEventLocked() {
 void SimulatedBoard::signalWhenReady() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
-        const std::optional<Clock::time_point> next = event_ ? receive_->nextReadyAfter(Clock::now()) : std::nullopt;
+        const std::optional<Clock::time_point> next =
+            event_ ? receive_->nextReadyAfter(Clock::now()) : std::nullopt;
         if (!next) {
             readinessChanged_.wait(lock);
             continue;

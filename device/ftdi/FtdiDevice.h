@@ -6,10 +6,10 @@
 // reader back until it is done; writes run beside the reader (another endpoint).
 #pragma once
 
-#include "device/ftdi/ByteRing.h"
-#include "device/ftdi/FtdiTable.h"
 #include "device/ReceiveEvent.h"
 #include "device/ftd2xx.h"
+#include "device/ftdi/ByteRing.h"
+#include "device/ftdi/FtdiTable.h"
 
 #include <chrono>
 #include <condition_variable>

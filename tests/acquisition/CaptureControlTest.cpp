@@ -1,9 +1,9 @@
-#include "tests/support/MainWindowFixture.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "app/WindowState.h"
 #include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
-#include "acquisition/Quorin_VideoThread.h"
 #include "runstate/RunningDataManager.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -172,7 +172,8 @@ TEST_P(CaptureAtRange, FramesArriveAtThePresetRate) {
 
 INSTANTIATE_TEST_SUITE_P(Presets, CaptureAtRange,
                          ::testing::Values(RangeCase{"radioButton", 111ms}, RangeCase{"radioButton_2", 143ms},
-                                           RangeCase{"radioButton_3", 200ms}, RangeCase{"radioButton_4", 2000ms}),
+                                           RangeCase{"radioButton_3", 200ms},
+                                           RangeCase{"radioButton_4", 2000ms}),
                          [](const auto& info) { return std::string(info.param.radio); });
 
 enum class Silence { Stalled, ShortAnswers };

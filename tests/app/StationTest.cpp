@@ -1,9 +1,9 @@
 // Leaving the program with a capture running: the loop is stopped before anything it uses is destroyed.
 #include "tests/support/MainWindowFixture.h"
 
-#include "runstate/ProcessState.h"
-#include "app/WindowState.h"
 #include "app/Station.h"
+#include "app/WindowState.h"
+#include "runstate/ProcessState.h"
 
 #include "device/Bounds.h"
 #include "dialogs/OperatorDialogs.h"
@@ -41,12 +41,13 @@ protected:
     std::unique_ptr<QuorinWidget> createWindow() override {
         splashTimer.setSingleShot(true);
         splashTimer.start(quorin::bounds::splashDuration);
-        const auto previous = quorin::dialogs::install({[this](const QString& text) {
-                                                            waitUntil([this] { return !splashTimer.isActive(); });
-                                                            messages << text;
-                                                        },
-                                                        {},
-                                                        {}});
+        const auto previous =
+            quorin::dialogs::install({[this](const QString& text) {
+                                          waitUntil([this] { return !splashTimer.isActive(); });
+                                          messages << text;
+                                      },
+                                      {},
+                                      {}});
         auto built = std::make_unique<QuorinWidget>();
         quorin::dialogs::install(previous);
         quorin::showAfterSplash(splashTimer, splash, *built);

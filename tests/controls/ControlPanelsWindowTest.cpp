@@ -1,13 +1,13 @@
 // The voltage, current-range and chip-type panels of the real main window against the simulated board:
 // what the board receives, in which order and with which pauses, and what the operator sees.
-#include "developer/Developer_Mode.h"
-#include "tests/support/MainWindowFixture.h"
-#include "app/WindowState.h"
-#include "runstate/ProcessState.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "app/WindowState.h"
 #include "controls/SettingPanels.h"
 #include "controls/SettingsModel.h"
+#include "developer/Developer_Mode.h"
 #include "device/TimingPackets.h"
+#include "runstate/ProcessState.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -216,7 +216,8 @@ class UnreachableBoard : public ControlPanels, public ::testing::WithParamInterf
 TEST_P(UnreachableBoard, WriteTellsTheOperatorAndShowsNoSuccess) {
     openBoard();
     developerWindow->rangePreset(1); // fills the fields every developer packet needs
-    for (QLineEdit* dac : developerWindow->findChildren<QLineEdit*>(QRegularExpression("^lineEdit_(goa|vgl|tft|mux|pixel|vclk|vscan|bk)")))
+    for (QLineEdit* dac : developerWindow->findChildren<QLineEdit*>(
+             QRegularExpression("^lineEdit_(goa|vgl|tft|mux|pixel|vclk|vscan|bk)")))
         dac->setText(QStringLiteral("1.00"));
     const QString voltage = field(46);
     board().unplug();
@@ -233,17 +234,16 @@ TEST_P(UnreachableBoard, WriteTellsTheOperatorAndShowsNoSuccess) {
     EXPECT_EQ(window->acquisitionThread()->rangeFactor.load(), 25);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, UnreachableBoard,
-    ::testing::Values(UnreachableCase{"Voltage", "pushButton_11", false},
-                      UnreachableCase{"CurrentRange", "pushButton_6", false},
-                      UnreachableCase{"ChipType", "pushButton_switch", false},
-                      UnreachableCase{"DeveloperAdc", "pushButton_adc", true},
-                      UnreachableCase{"DeveloperDac", "pushButton_dac", true},
-                      UnreachableCase{"DeveloperGoa", "pushButton_goa", true},
-                      UnreachableCase{"DeveloperScan", "pushButton_scan", true},
-                      UnreachableCase{"DeveloperMode", "pushButton_switch", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, UnreachableBoard,
+                         ::testing::Values(UnreachableCase{"Voltage", "pushButton_11", false},
+                                           UnreachableCase{"CurrentRange", "pushButton_6", false},
+                                           UnreachableCase{"ChipType", "pushButton_switch", false},
+                                           UnreachableCase{"DeveloperAdc", "pushButton_adc", true},
+                                           UnreachableCase{"DeveloperDac", "pushButton_dac", true},
+                                           UnreachableCase{"DeveloperGoa", "pushButton_goa", true},
+                                           UnreachableCase{"DeveloperScan", "pushButton_scan", true},
+                                           UnreachableCase{"DeveloperMode", "pushButton_switch", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The developer window writes through the board open now: after Close and Open, the new handle.
 TEST_F(ControlPanels, DeveloperWindowFollowsCloseAndOpen) {

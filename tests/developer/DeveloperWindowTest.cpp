@@ -1,5 +1,5 @@
-#include "tests/developer/DeveloperWindowFixture.h"
 #include "device/TimingPackets.h"
+#include "tests/developer/DeveloperWindowFixture.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -2,11 +2,11 @@
 // sees, and every row ends the same way: the program recovers as the operator would make it (stop,
 // close, plug back, open, capture) and shows pictures again; no action hangs beyond its bound, and a
 // recording reported " save success" left whole files.
+#include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
-#include "tests/faults/FaultSession.h"
 #include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
+#include "tests/faults/FaultSession.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -205,7 +205,8 @@ protected:
         }
         // Pictures and the loop's word of the fault travel the same queue: once the word is in, every
         // picture sent before it is too.
-        EXPECT_TRUE(waitFor([&] { return silences > 0 || !messages.isEmpty(); }, 10s)) << "the fault went unheard";
+        EXPECT_TRUE(waitFor([&] { return silences > 0 || !messages.isEmpty(); }, 10s))
+            << "the fault went unheard";
         const int settled = pictures;
         QTest::qWait(600);
         EXPECT_EQ(pictures, settled) << "pictures from a board that cannot send them";
@@ -249,8 +250,9 @@ TEST_P(FaultMatrix, OperatorSeesTheFaultAndTheStationRecovers) {
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QString::fromLatin1(row.openText));
     EXPECT_EQ(text(QStringLiteral("label_Running")), QString::fromLatin1(row.runText));
     if (*row.status) {
-        EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == QLatin1String(row.status); },
-                            std::chrono::duration_cast<std::chrono::milliseconds>(frameSilenceBound()) + boundSlack))
+        EXPECT_TRUE(
+            waitFor([&] { return text(QStringLiteral("label_save")) == QLatin1String(row.status); },
+                    std::chrono::duration_cast<std::chrono::milliseconds>(frameSilenceBound()) + boundSlack))
             << text(QStringLiteral("label_save")).toStdString();
     }
     expectPictures(row.pictures);

@@ -2,9 +2,9 @@
 // timed so a hang shows up as a failure rather than a stuck test.
 #pragma once
 
+#include "acquisition/Quorin_VideoThread.h"
 #include "device/Bounds.h"
 #include "tests/support/MainWindowFixture.h"
-#include "acquisition/Quorin_VideoThread.h"
 
 #include <QCheckBox>
 #include <QComboBox>

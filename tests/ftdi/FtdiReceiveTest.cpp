@@ -1,9 +1,9 @@
 // The receive queue of an open bridge: the reader thread, FT_GetStatus / FT_Read against the ring,
 // time-outs, purge, unplugging and closing, against a fake libftdi.
-#include "device/ftdi/ByteRing.h"
-#include "tests/ftdi/FakeFtdi.h"
-#include "device/ftdi/FtdiBackend.h"
 #include "device/ReceiveEvent.h"
+#include "device/ftdi/ByteRing.h"
+#include "device/ftdi/FtdiBackend.h"
+#include "tests/ftdi/FakeFtdi.h"
 
 #include <gtest/gtest.h>
 

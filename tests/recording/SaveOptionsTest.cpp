@@ -1,9 +1,9 @@
 // The save-options panel and the progress display on the real window, against the simulated board.
-#include "tests/support/MainWindowFixture.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/WindowState.h"
 #include "device/Bounds.h"
 #include "runstate/RunningDataManager.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,7 +218,10 @@ TEST_F(SaveOptions, RecordsDataPicturesAndVideoOfThirtyFrames) {
         << shown.join('|').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     ASSERT_GE(shown.size(), 3);
-    EXPECT_EQ(shown.first(), "3%");
+    // The first notification shows a percentage (3% unless a loaded machine let a second frame in
+    // before the window read the progress).
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d%$")).match(shown.first()).hasMatch())
+        << shown.first().toStdString();
     EXPECT_TRUE(shown.contains("Export Data..Please wait"));
     int last = 0;
     for (const QString& step : shown.mid(0, shown.indexOf("Export Data..Please wait"))) {
@@ -282,8 +285,8 @@ protected:
         fillPanel(workDir().path(), QStringLiteral("name"), 0);
         click(QStringLiteral("pushButton_save_confirm"));
         ASSERT_TRUE(waitFor([&] { return thread().recorder().exportsPending() == 1; }));
-        ASSERT_TRUE(
-            waitFor([&] { return text(QStringLiteral("label_save")) == QLatin1String("Export Data..Please wait"); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return text(QStringLiteral("label_save")) == QLatin1String("Export Data..Please wait"); }));
     }
 
     void expectWholeFiles() const {

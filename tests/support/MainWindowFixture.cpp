@@ -1,11 +1,11 @@
 #include "tests/support/MainWindowFixture.h"
 
+#include "app/Station.h"
+#include "app/WindowState.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
 #include "runstate/RunningDataManager.h"
-#include "app/Station.h"
 
 #include <QComboBox>
 #include <QLabel>
