@@ -30,7 +30,8 @@ const std::map<std::string, std::set<std::string>> allowedIncludes = {
     {"app", {"device", "runstate", "dialogs", "resources", "acquisition", "controls", "developer", "sim"}},
     {"bench", {"device", "runstate", "acquisition", "sim"}},
     {"tests",
-     {"device", "runstate", "sim", "dialogs", "resources", "acquisition", "controls", "developer", "app"}},
+     {"device", "runstate", "sim", "dialogs", "resources", "acquisition", "controls", "developer", "app",
+      "tools"}},
     {"tools", {}},
 };
 
