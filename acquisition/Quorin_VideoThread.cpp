@@ -107,8 +107,11 @@ void Quorin_VideoThread::run() {
     std::vector<std::uint8_t> readBuffer(frame::blockBytes);
     recorder_.runStarted();
     while (fetchFrame(assembler, readBuffer)) {
+        // The pause is counted from the frame's arrival, so the frame's own processing fits inside it
+        // rather than adding to it.
+        const auto arrived = std::chrono::steady_clock::now();
         emit labelUishow(processFrame(assembler.frame()));
-        std::this_thread::sleep_for(bounds::framePause);
+        std::this_thread::sleep_until(arrived + bounds::framePause);
         if (!acquisitionRunning.load(std::memory_order_relaxed))
             return;
     }

@@ -15,7 +15,7 @@ inline constexpr int handshakeAttempts = 10;
 inline constexpr auto handshakeAttemptPause = 1ms;
 
 // Acquisition.
-inline constexpr auto framePause = 30ms; // after each presented frame
+inline constexpr auto framePause = 30ms; // from each frame's arrival to the next request
 // A frame that has not arrived within the silence bound is requested again and the operator is told.
 // The bound follows the frame period the board was last given: this many periods, never below the minimum.
 inline constexpr auto blockSilenceMinimum = 1s;

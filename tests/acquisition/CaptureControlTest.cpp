@@ -146,6 +146,10 @@ struct RangeCase {
     std::chrono::milliseconds period; // of the preset's frame rate
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << c.radio;
+}
+
 class CaptureAtRange : public CaptureControl, public ::testing::WithParamInterface<RangeCase> {};
 
 // The board paces frames at the preset's rate; the loop waits for each as long as the board needs, so

@@ -1,3 +1,4 @@
+#include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
 #include "app/WindowState.h"
 #include "runstate/RunningDataManager.h"
@@ -45,4 +46,21 @@ TEST(RunState, RotationStepsAQuarterTurnAndWrapsToZero) {
         angles.push_back(state->stepRotation());
     EXPECT_EQ(angles, (std::vector<int>{90, 180, 270, 0, 90}));
     EXPECT_EQ(state->rotationAngle(), 90);
+}
+
+// The loop's silence bound: three periods of the slowest timing the board was given, at least a second.
+TEST(RunState, SilenceBoundFollowsTheLongestFramePeriodGiven) {
+    using namespace std::chrono_literals;
+    struct Case {
+        std::int32_t goaTicks, scanTicks; // total periods, 0.1 µs
+        std::chrono::microseconds bound;
+    };
+    for (const Case& c : {Case{0, 0, 1s}, Case{0, 1'111'111, 1s}, Case{0, 20'000'000, 6s},
+                          Case{20'000'000, 1'111'111, 6s}, Case{5'000'000, -3, 1500ms}}) {
+        quorin::noteFramePeriod(quorin::BoardMode::Goa, c.goaTicks);
+        quorin::noteFramePeriod(quorin::BoardMode::Scan, c.scanTicks);
+        EXPECT_EQ(quorin::frameSilenceBound(), c.bound) << c.goaTicks << " " << c.scanTicks;
+    }
+    quorin::noteFramePeriod(quorin::BoardMode::Goa, 0);
+    quorin::noteFramePeriod(quorin::BoardMode::Scan, 0);
 }

@@ -210,6 +210,10 @@ struct UnreachableCase {
     bool developer; // a button of the developer window
 };
 
+void PrintTo(const UnreachableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UnreachableBoard : public ControlPanels, public ::testing::WithParamInterface<UnreachableCase> {};
 
 // A write that does not reach the board is said to have failed, and no success text follows it.
