@@ -132,7 +132,10 @@ TEST_F(FaultSession, LostPicturesAndVideoAreNamedBesideASuccessfulExport) {
     ASSERT_TRUE(waitFor([&] { return messages.size() >= expected.size(); }, 20s))
         << messages.join('|').toStdString();
     EXPECT_EQ(messages, expected);
-    EXPECT_TRUE(text(QStringLiteral("label_save")).endsWith(QLatin1String(" save success")));
+    // The data files are written beside the capture: their success may come after the lost outputs.
+    EXPECT_TRUE(waitFor(
+        [&] { return text(QStringLiteral("label_save")).endsWith(QLatin1String(" save success")); }, 20s))
+        << text(QStringLiteral("label_save")).toStdString();
     EXPECT_TRUE(QFile::exists(out.filePath(currentFile)));
     EXPECT_TRUE(picturesArrive(2)) << "the capture stopped";
 }
