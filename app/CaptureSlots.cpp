@@ -80,8 +80,8 @@ void Quorin_Interface::showCaptureState() {
 // The capture ended by itself on a failing board: the window shows it stopped and says why. The
 // board stays "open" until the operator closes it and opens it again.
 void Quorin_Interface::threadBoardLost() {
-    if (!captureRunning)
-        return; // stopped or closed by the operator meanwhile
+    if (videoThread->captureState() == CaptureState::Running)
+        return; // a later capture runs: the word is about an earlier loop
     stopCapture();
     quorin::dialogs::message(QStringLiteral("Lost connection to the board"));
 }
