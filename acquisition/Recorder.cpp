@@ -65,7 +65,7 @@ void Recorder::recordRawFrame(RawFrame frame) {
 
 void Recorder::exportData() {
     const DataFilePaths paths = dataFilePaths(savePath(), RunningDataManager::instance()->saveName(),
-                                              thread_.saveNumber.load(std::memory_order_relaxed));
+                                              static_cast<int>(savedFrames.size()));
     QStringList unwritten;
     auto report = [&unwritten](FileWrite result, const QString& path) {
         if (result == FileWrite::OpenFailed)
