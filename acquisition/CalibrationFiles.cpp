@@ -21,7 +21,11 @@ bool writeValueFile(const QString& path, std::size_t count, WriteValue writeValu
     }
     out << "\n\n";
     out.flush();
-    return out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    // Only a file that took its last bytes and closed cleanly is written: some file systems report a
+    // failed write no sooner than at the close.
+    const bool streamed = out.status() == QTextStream::Ok && file.flush();
+    file.close();
+    return streamed && file.error() == QFileDevice::NoError;
 }
 
 // Only plain digits: a sign, a decimal point or a blank makes the part no number.

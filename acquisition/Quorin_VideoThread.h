@@ -40,7 +40,6 @@ public:
     std::atomic<bool> isGetMin{false};
 
     // Parameters written by the GUI thread before it sets the flag that arms their use.
-    QByteArray savePath;              // UTF-8 output directory of recordings
     std::atomic<int> int0Time{180};   // integration time of the current conversion, microseconds
     std::atomic<int> rangeFactor{25}; // full-scale factor of the current range
     std::atomic<int> saveNumber{0};   // number of frames to record

@@ -92,7 +92,7 @@ QStringList writeDataFiles(const DataExportJob& job) {
 void Recorder::exportData() {
     auto job = std::make_shared<DataExportJob>();
     job->paths = dataFilePaths(savePath(), RunningDataManager::instance()->saveName(),
-                               thread_.saveNumber.load(std::memory_order_relaxed));
+                               static_cast<int>(savedFrames.size()));
     job->frames = std::exchange(savedFrames, {});
     job->rangeFactor = thread_.rangeFactor.load(std::memory_order_relaxed);
     job->int0Time = thread_.int0Time.load(std::memory_order_relaxed);

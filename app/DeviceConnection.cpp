@@ -43,7 +43,7 @@ bool boardAnswers(FT_HANDLE handle) {
         lastStatus = FT_Read(handle, reply.data(), length, &returned);
         if (queued != 0)
             return true;
-        std::this_thread::sleep_for(quorin::bounds::handshakeAttemptPause);
+        std::this_thread::sleep_for(quorin::bounds::handshakeWindow / quorin::bounds::handshakeAttempts);
     }
     return false;
 }

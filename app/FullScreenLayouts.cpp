@@ -16,10 +16,10 @@ std::optional<PanelLayout> fullScreenLayout(int screenHeight) {
             {20, 65, 800, 800},   {840, 70, 595, 470},  {860, 690, 560, 130}, {750, 40, 85, 28},
             {560, 260, 380, 200}, {560, 230, 380, 260}, {15, 19, 70, 30},     800};
     case 1080:
-        // The picture (1020) is larger than its label (880): only part of it is visible.
+        // The picture fills its 880 × 880 label whole (a 1020-pixel picture would be cut off).
         return PanelLayout{
             {115, 115, 880, 880}, {1110, 140, 595, 470}, {1130, 820, 560, 130}, {920, 90, 85, 28},
-            {770, 410, 380, 200}, {770, 410, 380, 260},  {110, 87, 70, 30},     1020};
+            {770, 410, 380, 200}, {770, 410, 380, 260},  {110, 87, 70, 30},     880};
     default:
         return std::nullopt;
     }

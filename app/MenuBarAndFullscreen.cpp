@@ -87,10 +87,28 @@ void Quorin_Interface::redrawLastImage() {
         lastImage.scaled(displaySize, displaySize, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 }
 
+// The window's size is fixed, and a window manager that honours that would keep a full-screen window
+// at 1228 × 664 with the panels of the larger layouts outside it. Full screen lifts the limits;
+// leaving it puts them back.
+void Quorin_Interface::enterFullscreen() {
+    sizeLimitsBeforeFullscreen = {minimumSize(), maximumSize()};
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    showFullScreen();
+    if (const std::optional<PanelLayout> layout = fullScreenLayout(screenHeight))
+        applyLayout(*layout);
+    redrawLastImage();
+}
+
 void Quorin_Interface::leaveFullscreen() {
     applyLayout(normalLayout());
     redrawLastImage();
     showNormal();
+    if (sizeLimitsBeforeFullscreen) {
+        setMinimumSize(sizeLimitsBeforeFullscreen->first);
+        setMaximumSize(sizeLimitsBeforeFullscreen->second);
+        sizeLimitsBeforeFullscreen.reset();
+    }
 }
 
 void Quorin_Interface::toggleFullscreen() {
@@ -101,14 +119,10 @@ void Quorin_Interface::toggleFullscreen() {
         qDebug().noquote() << "当前显示器宽度：" << screenWidth;
         qDebug().noquote() << "当前显示器高度：" << screenHeight;
     }
-    if (isFullScreen()) {
+    if (isFullScreen())
         leaveFullscreen();
-    } else {
-        showFullScreen();
-        if (const std::optional<PanelLayout> layout = fullScreenLayout(screenHeight))
-            applyLayout(*layout);
-        redrawLastImage();
-    }
+    else
+        enterFullscreen();
     windowMenu->close();
 }
 

@@ -1,5 +1,5 @@
 // The main window: its form, menu bar, full-screen layouts and the slots of every operator control.
-// The class is split over several files by concern; PendingSlots.cpp holds the slots still to be filled.
+// The class is split over several files by concern (app/README.md lists them).
 #pragma once
 
 #include "app/FullScreenLayouts.h"
@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 class QCheckBox;
 class QCloseEvent;
@@ -237,6 +238,7 @@ private:
     void ensureCalibrationDirectory();
     void connectControls();
     void applyLayout(const PanelLayout& layout);
+    void enterFullscreen();
     void leaveFullscreen();
     void redrawLastImage();
     // The full capture stop path: stop protocol, apply command, indicator.
@@ -253,4 +255,6 @@ private:
     quorin::SettingsModel settings;
     // The "Calibration" toggle: true means its next click resets the level maps, false that it loads them.
     bool calibrationApplied = true;
+    // Minimum and maximum size of the window while full screen has lifted them.
+    std::optional<std::pair<QSize, QSize>> sizeLimitsBeforeFullscreen;
 };

@@ -32,8 +32,8 @@ void Quorin_Interface::loadSettings() {
     fillVoltageEdits(jsonSource);
 }
 
-// A voltage the file does not carry as text keeps its form text: ten fields are hidden, and an emptied
-// one would lock the voltage panel with no way to mend it from the window.
+// A voltage the file does not carry as text, or carries empty for a hidden field, keeps its form text:
+// an emptied hidden field would lock the voltage panel with no way to mend it from the window.
 void Quorin_Interface::fillVoltageEdits(const QString& source) {
     if (source != jsonSource)
         return;

@@ -16,7 +16,8 @@ enum class ChipType { TypeA, TypeB };
 // Type B moves "VGL", "GOA_DCH", "Von" and "Voff" round a cycle; the other slots keep their field.
 std::array<int, 16> voltageSlotFields(ChipType chip);
 
-// A field's text in volts, read in the C locale; a text that is not a number counts as 0 V.
+// A field's text in volts, read in the C locale. A text that is not a number counts as 0 V, and so
+// do "nan" and "inf", through voltageToCode.
 double voltsFromText(const QString& text);
 
 // The 39-byte voltage packet from the sixteen field texts in field order. Voltages beyond the DAC's

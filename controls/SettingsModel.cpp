@@ -48,22 +48,22 @@ const std::array<QString, SettingsModel::keyCount>& SettingsModel::keys() {
 
 const std::array<SettingsModel::VoltageKey, SettingsModel::voltageCount>& SettingsModel::voltageKeys() {
     static constexpr std::array<VoltageKey, voltageCount> voltages{{
-        {"mGOA_DC2", 35, "0.00"},
-        {"mGOA_DC1", 36, "0.00"},
-        {"mVGL", 37, "-15.00"},
-        {"mTFT_Vbias", 38, "0.5"},
-        {"mTFT_VCOM", 39, "-10.00"},
-        {"mGOA_DCH", 40, "-15.00"},
-        {"mGOA_DC3", 41, "0.00"},
-        {"mMUX_H", 42, "-15.00"},
-        {"mMUX_L", 43, "-15.00"},
-        {"mPixel_DC1", 44, "3.00"},
-        {"mPixel_DC2", 45, "-2.00"},
-        {"mPixel_DC3", 46, "12.00"},
-        {"mVclk_H", 47, "-12.00"},
-        {"mVscan_L", 48, "17.00"},
-        {"mVscan_H", 49, "-17.00"},
-        {"mBK1", 50, "0.00"},
+        {"mGOA_DC2", 35, "0.00", false},
+        {"mGOA_DC1", 36, "0.00", false},
+        {"mVGL", 37, "-15.00", false},
+        {"mTFT_Vbias", 38, "0.5", true},
+        {"mTFT_VCOM", 39, "-10.00", true},
+        {"mGOA_DCH", 40, "-15.00", false},
+        {"mGOA_DC3", 41, "0.00", false},
+        {"mMUX_H", 42, "-15.00", false},
+        {"mMUX_L", 43, "-15.00", false},
+        {"mPixel_DC1", 44, "3.00", true},
+        {"mPixel_DC2", 45, "-2.00", true},
+        {"mPixel_DC3", 46, "12.00", true},
+        {"mVclk_H", 47, "-12.00", true},
+        {"mVscan_L", 48, "17.00", false},
+        {"mVscan_H", 49, "-17.00", false},
+        {"mBK1", 50, "0.00", false},
     }};
     return voltages;
 }
@@ -100,7 +100,9 @@ void SettingsModel::setValue(int index, const QString& text) {
 
 const QString* SettingsModel::storedVoltage(int i) const {
     const int index = firstVoltageKey + i;
-    return stored_.test(index) ? &values_[index] : nullptr;
+    if (!stored_.test(index) || (values_[index].isEmpty() && !voltageKeys()[i].visible))
+        return nullptr;
+    return &values_[index];
 }
 
 void SettingsModel::setVoltage(int i, const QString& text) {

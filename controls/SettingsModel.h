@@ -15,11 +15,13 @@ public:
     static constexpr int keyCount = 78;
     static constexpr int voltageCount = 16;
 
-    // One voltage field: its key, the number in its object name "lineEdit_<n>" and its form text.
+    // One voltage field: its key, the number in its object name "lineEdit_<n>", its form text and
+    // whether the operator sees it (ten of the sixteen are hidden).
     struct VoltageKey {
         const char* key;
         int field;
         const char* formDefault;
+        bool visible;
     };
 
     // Every key in processing order; the voltage keys are entries 6 to 21.
@@ -38,7 +40,8 @@ public:
     void setValue(int index, const QString& text);
 
     // The text of voltage field i when the last load found it as a string, else nothing: the window
-    // then keeps the field's form text.
+    // then keeps the field's form text. An empty text of a hidden field counts as missing, since the
+    // operator could not fill that field again.
     const QString* storedVoltage(int i) const;
     void setVoltage(int i, const QString& text);
 

@@ -14,15 +14,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 using namespace quorin;
 
 namespace {
 
-// Integration time as typed, in ticks; a text that is not a whole number counts as 0 µs.
+// Digits with an optional sign and blanks around them: the texts QString::toLongLong reads, of any length.
+bool isWholeNumber(const QString& text) {
+    QStringView digits = QStringView(text).trimmed();
+    if (digits.startsWith(u'+') || digits.startsWith(u'-'))
+        digits = digits.mid(1);
+    return !digits.isEmpty() &&
+           std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A field's whole number, when it lies in [least, most]; a text that is no whole number (letters, a
+// decimal point) counts as 0. Nothing for a whole number out of the range, however long it is.
+std::optional<std::int64_t> wholeNumberIn(const QLineEdit* field, std::int64_t least, std::int64_t most) {
+    bool isNumber = false;
+    const std::int64_t value = field->text().toLongLong(&isNumber);
+    if (!isNumber)
+        return isWholeNumber(field->text()) ? std::nullopt : std::optional<std::int64_t>(0);
+    if (value < least || value > most)
+        return std::nullopt;
+    return value;
+}
+
+// Integration time as typed, in ticks; nothing when the ticks do not fit the packet's 24 bits.
 std::optional<std::array<std::uint8_t, 3>> ticksOf(const QLineEdit* field) {
-    return splitTicks(field->text().toLongLong() * ticksPerMicrosecond);
+    const auto microseconds = wholeNumberIn(field, 0, maxTicks / ticksPerMicrosecond);
+    return microseconds ? splitTicks(*microseconds * ticksPerMicrosecond) : std::nullopt;
+}
+
+// The timing fields' values, each a signed 32-bit word; nothing when one does not fit.
+template <std::size_t N>
+std::optional<std::array<std::int32_t, N>> timingValues(const std::array<QLineEdit*, N>& fields) {
+    std::array<std::int32_t, N> values{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto value = wholeNumberIn(fields[i], std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max());
+        if (!value)
+            return std::nullopt;
+        values[i] = static_cast<std::int32_t>(*value);
+    }
+    return values;
 }
 
 Developer_Mode::Sent sent(FT_STATUS status) {
@@ -111,14 +148,16 @@ void Developer_Mode::on_GOAConfig_Clicked() {
 Developer_Mode::Sent Developer_Mode::sendGoa() {
     if (!readyToSend(ui->goa, QStringLiteral("Some Timing input fields are empty")))
         return Sent::Refused;
-    std::array<std::int32_t, 16> values{};
-    std::transform(ui->goa.begin(), ui->goa.end(), values.begin(),
-                   [](const QLineEdit* f) { return f->text().toInt(); }); // not a 32-bit number: 0
-    const Bytes packet = goaPacket(values);
+    const auto values = timingValues(ui->goa);
+    if (!values) {
+        dialogs::message(QStringLiteral("GOA timing out of range"));
+        return Sent::Refused;
+    }
+    const Bytes packet = goaPacket(*values);
     writeTrace(byteDumpTrace(packet, localTimeNow()));
     if (sendConfiguration(deviceHandle, packet, lastStatus) != FT_OK)
         return Sent::Failed;
-    noteFramePeriod(BoardMode::Goa, values[goaTotalPeriodIndex]);
+    noteFramePeriod(BoardMode::Goa, (*values)[goaTotalPeriodIndex]);
     return Sent::Done;
 }
 
@@ -132,15 +171,17 @@ Developer_Mode::Sent Developer_Mode::sendScan() {
         fields[k] = timingField(scanFirstField + k);
     if (!readyToSend(fields, QStringLiteral("Some SCAN input fields are empty")))
         return Sent::Refused;
-    std::array<std::int32_t, scanValueCount> values{};
-    std::transform(fields.begin(), fields.end(), values.begin(),
-                   [](const QLineEdit* f) { return f->text().toInt(); });
-    const Bytes packet = scanPacket(values);
+    const auto values = timingValues(fields);
+    if (!values) {
+        dialogs::message(QStringLiteral("SCAN timing out of range"));
+        return Sent::Refused;
+    }
+    const Bytes packet = scanPacket(*values);
     writeTrace(scanChecksumTrace(packet.back()));
     writeTrace(hexRepresentationTrace(packet));
     if (sendConfiguration(deviceHandle, packet, lastStatus) != FT_OK)
         return Sent::Failed;
-    noteFramePeriod(BoardMode::Scan, values[scanValueCount - 1]);
+    noteFramePeriod(BoardMode::Scan, (*values)[scanValueCount - 1]);
     return Sent::Done;
 }
 

@@ -12,7 +12,9 @@ inline constexpr unsigned openReadTimeoutMs = 2000;
 inline constexpr unsigned openWriteTimeoutMs = 1000;
 inline constexpr unsigned captureTimeoutMs = 1000; // read and write time-outs of a capture and a read-back
 inline constexpr int handshakeAttempts = 10;
-inline constexpr auto handshakeAttemptPause = 1ms;
+// How long the open handshake waits for the board's answer, spread over its attempts: longer than a
+// scheduling hiccup of a loaded machine and many latency periods of a real bridge.
+inline constexpr auto handshakeWindow = 150ms;
 
 // Acquisition.
 inline constexpr auto framePause = 30ms; // from each frame's arrival to the next request
@@ -21,7 +23,7 @@ inline constexpr auto framePause = 30ms; // from each frame's arrival to the nex
 inline constexpr auto blockSilenceMinimum = 1s;
 inline constexpr int blockSilencePeriods = 3;
 inline constexpr auto blockPollBackoff = 1ms;    // between polls, for a backend without receive notification
-inline constexpr auto acquisitionStopBound = 5s; // longest a stop waits for the loop (export excluded)
+inline constexpr auto acquisitionStopBound = 5s; // longest a stop waits for the loop
 
 // Developer window.
 inline constexpr auto parameterReadBackTimeout = 2s;

@@ -27,20 +27,11 @@ Bytes modeSelectCommand(BoardMode mode) {
     return configurationPacket(packetType::modeSelect, std::span(&m, 1));
 }
 
-int hexPairValue(char c1, char c2) {
-    auto digit = [](char c) {
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return c - 48;
-    };
-    return 16 * digit(c1) + digit(c2);
-}
-
 int voltageToCode(double volts) {
+    if (!std::isfinite(volts))
+        return zeroVoltCode;
     const double exact = (volts + 20.0) / 40.0 * 65536.0;
-    if (!(exact > 0.0)) // also NaN
+    if (exact <= 0.0)
         return 0;
     if (exact >= 65535.0)
         return 65535;

@@ -47,11 +47,11 @@ Bytes configurationPacket(std::uint8_t type, std::span<const std::uint8_t> paylo
 // FF AA 00 A4 0D EB m m
 Bytes modeSelectCommand(BoardMode mode);
 
-// 16 × d(c1) + d(c2); d is 10..15 for A..F / a..f and the character code minus 48 otherwise.
-int hexPairValue(char c1, char c2);
-
 // Volts to the 16-bit DAC code (v + 20) / 40 × 65536, rounded to nearest with halves up.
-// Values outside the DAC's range saturate to 0 or 65535, so every packet stays well formed.
+// Values outside the DAC's range saturate to 0 or 65535, so every packet stays well formed. NaN and
+// the infinities (which QString::toDouble reads from "nan", "inf" and "1e400") are no voltage: they
+// give 0 V, as any other text that is not a number does.
+inline constexpr int zeroVoltCode = 32768;
 int voltageToCode(double volts);
 std::array<std::uint8_t, 2> splitCode(int code); // high byte first
 

@@ -5,8 +5,8 @@
 #include "device/TimingPackets.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 namespace quorin {
@@ -24,16 +24,17 @@ std::string signedWordAt(const ParameterBlock& block, std::size_t offset) {
     return std::to_string(static_cast<std::int32_t>(unsignedAt(block, offset, 4)));
 }
 
+// Two decimals with a decimal point whatever the process locale: the DAC panel reads the text back.
 std::string volts(std::uint32_t code) {
     char text[16];
-    std::snprintf(text, sizeof text, "%.2f", code * 40.0 / 65536.0 - 20.0);
-    return text;
+    const auto end =
+        std::to_chars(text, text + sizeof text, code * 40.0 / 65536.0 - 20.0, std::chars_format::fixed, 2);
+    return std::string(text, end.ptr);
 }
 
 std::string lowerHex(std::uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", v);
-    return text;
+    char text[8];
+    return std::string(text, std::to_chars(text, text + sizeof text, v, 16).ptr);
 }
 
 constexpr const char* dacLabels[16] = {

@@ -38,7 +38,7 @@ int hexDigit(char c) {
 } // namespace
 
 std::optional<std::array<std::uint8_t, 3>> splitTicks(std::int64_t ticks) {
-    if (ticks < 0 || ticks > 0xFFFFFF)
+    if (ticks < 0 || ticks > maxTicks)
         return std::nullopt;
     return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(ticks >> 16),
                                        static_cast<std::uint8_t>((ticks >> 8) & 0xFF),

@@ -12,8 +12,9 @@
 
 namespace quorin {
 
-// Integration times travel in ticks of 25 ns.
+// Integration times travel in ticks of 25 ns, in 24 bits.
 inline constexpr int ticksPerMicrosecond = 40;
+inline constexpr std::int64_t maxTicks = 0xFFFFFF;
 
 // Ticks as three bytes, most significant first; nothing when they leave the packet's 24 bits.
 std::optional<std::array<std::uint8_t, 3>> splitTicks(std::int64_t ticks);

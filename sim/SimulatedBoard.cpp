@@ -108,6 +108,11 @@ void SimulatedBoard::setUnlimitedPace(bool unlimited) {
     unlimitedPace_ = unlimited;
 }
 
+void SimulatedBoard::setParameterAnswerDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    parameterAnswerDelay_ = delay;
+}
+
 void SimulatedBoard::setNoiseFree(bool noiseFree) {
     std::lock_guard lock(mutex_);
     noiseFree_ = noiseFree;
@@ -345,7 +350,7 @@ void SimulatedBoard::onCommand(const HostCommand& command) {
     }
     case 0xFF: {
         const auto parameters = applied_.parameterBlock();
-        answer({parameters.begin(), parameters.end()}, now);
+        answer({parameters.begin(), parameters.end()}, now + parameterAnswerDelay_);
         return;
     }
     case 0xA0:

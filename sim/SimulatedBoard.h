@@ -94,6 +94,7 @@ public:
     void injectStrayBytes(std::size_t count);
     void setShortAnswers(std::size_t missingBytes); // block and parameter answers lose their last bytes
     void setUnlimitedPace(bool unlimited);          // answer block request 0 at once
+    void setParameterAnswerDelay(std::chrono::milliseconds delay); // the parameter block arrives this late
     void setNoiseFree(bool noiseFree);              // deterministic frames
 
     // Observation.
@@ -151,6 +152,7 @@ private:
     std::size_t chunkSize_ = 0;
     std::size_t missingBytes_ = 0;
     bool unlimitedPace_ = false;
+    std::chrono::milliseconds parameterAnswerDelay_{0};
     bool noiseFree_ = false;
     bool havePacedFrame_ = false;
     std::chrono::steady_clock::time_point lastFrameReadyAt_{};

@@ -9,15 +9,20 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libftdi1-dev
     fonts-dejavu-core
+    locales
     "$@"
 )
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# The suite also runs under a locale that writes numbers with a decimal comma.
+if ! locale -a 2>/dev/null | grep -qx 'de_DE\.utf8'; then
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <numeric>
 #include <vector>
 
@@ -72,6 +75,39 @@ TEST_F(CalibrationFiles, UnwritableMeanFileStillWritesTheCurrentFile) {
     ASSERT_TRUE(QDir().mkdir("Calibration/OFF_calibration.csv")); // a directory in the file's place
     quorin::writeCalibrationFiles(quorin::Reference::FullOff, fixtureMeans(), 25, 180);
     EXPECT_TRUE(QFile::exists("Calibration/OFF_Current_calibration.csv"));
+}
+
+// The process may write files up to `bytes` long while it lives: a disk that fills up mid-file.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails with EFBIG
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
+// Only the last bytes of each file fail: they sit in a buffer until the file is closed.
+TEST_F(CalibrationFiles, AFailureInTheLastChunkIsReported) {
+    const QByteArray complete = expectedFile("5000,4095,4097,1048575,");
+    QStringList unwritten;
+    {
+        const FileSizeLimit limit(complete.size() - 10);
+        unwritten = quorin::writeCalibrationFiles(quorin::Reference::FullOn, fixtureMeans(), 4, 180);
+    }
+    EXPECT_EQ(read("Calibration/ON_calibration.csv"), complete.left(complete.size() - 10));
+    EXPECT_EQ(unwritten,
+              (QStringList{"Calibration/ON_calibration.csv", "Calibration/ON_Current_calibration.csv"}));
 }
 
 TEST_F(CalibrationFiles, LoadingAWrittenMeanFileGivesTheCollectionLevels) {

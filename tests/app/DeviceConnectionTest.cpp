@@ -2,6 +2,7 @@
 // from the driver calls and from what the board received.
 #include "tests/support/MainWindowFixture.h"
 
+#include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "runstate/ProcessState.h"
 #include "acquisition/Quorin_VideoThread.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <chrono>
 #include <mutex>
 
 using quorin::test::MainWindowFixture;
@@ -149,9 +151,21 @@ TEST_F(BoardConnection, CloseThenOpenAgainRepeatsTheWholeHandshake) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "bitmode 0 64"), 2);
 }
 
+// A loaded machine, or a real bridge that hands over short answers once a latency period, delivers the
+// answer late: the handshake waits for it.
+TEST_F(BoardConnection, BoardThatAnswersLateIsOpened) {
+    board().setParameterAnswerDelay(quorin::bounds::handshakeWindow / 3);
+    pressOpenClose();
+    EXPECT_EQ(text("pushButton_5"), "Close");
+    EXPECT_TRUE(deviceOpen);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 TEST_F(BoardConnection, SilentBoardIsClosedAgainAndReportedMissing) {
     board().setStalled(true);
+    const auto start = std::chrono::steady_clock::now();
     pressOpenClose();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, quorin::bounds::handshakeWindow);
     EXPECT_EQ(messages, QStringList{noDevice});
     EXPECT_EQ(text("pushButton_5"), "Open");
     EXPECT_FALSE(deviceOpen);

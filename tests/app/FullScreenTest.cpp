@@ -33,8 +33,11 @@ protected:
     std::unique_ptr<QuorinWidget> createWindow() override {
         auto made = std::make_unique<WindowOnScreen>();
         made->screen = QRect(0, 0, GetParam().width, GetParam().height);
+        made->setFixedSize(fixedSize); // as the program runs it
         return made;
     }
+
+    static constexpr QSize fixedSize{1228, 664};
 
     PanelLayout shownLayout() const {
         auto at = [this](const char* name) { return find(QString::fromLatin1(name))->geometry(); };
@@ -57,6 +60,12 @@ protected:
     }
 
     QSize pictureSize() const { return find<QLabel>("label")->pixmap(Qt::ReturnByValue).size(); }
+
+    // The picture shows whole: it is exactly as large as its label.
+    void expectWholePicture() const {
+        EXPECT_EQ(pictureSize(), QSize(displaySize, displaySize));
+        EXPECT_EQ(pictureSize(), find<QLabel>("label")->size());
+    }
 };
 
 PanelLayout layoutOf(QRect label, QRect func1, QRect func, QRect indicator, QRect password, QRect save,
@@ -76,12 +85,18 @@ TEST_P(FullScreen, MenuEntryPlacesPanelsByScreenHeightAndRestoresTheForm) {
     EXPECT_EQ(screenWidth, GetParam().width);
     EXPECT_EQ(screenHeight, GetParam().height);
     expectLayout(GetParam().expected.value_or(normalLayout()));
-    EXPECT_EQ(pictureSize(), QSize(displaySize, displaySize));
+    expectWholePicture();
+    // The fixed size is lifted, so a window manager that honours size hints lets the window take the
+    // whole screen.
+    EXPECT_EQ(window->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
     pressScreenExchange();
     EXPECT_FALSE(window->isFullScreen());
     expectLayout(normalLayout());
     EXPECT_EQ(pictureSize(), QSize(600, 600));
+    EXPECT_EQ(window->minimumSize(), fixedSize);
+    EXPECT_EQ(window->maximumSize(), fixedSize);
 }
 
 TEST_P(FullScreen, EscapeLeavesFullScreenOnlyFromFullScreen) {
@@ -94,6 +109,8 @@ TEST_P(FullScreen, EscapeLeavesFullScreenOnlyFromFullScreen) {
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isFullScreen());
     expectLayout(normalLayout());
+    EXPECT_EQ(window->minimumSize(), fixedSize);
+    EXPECT_EQ(window->maximumSize(), fixedSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {560, 260, 380, 200}, {560, 230, 380, 260}, {15, 19, 70, 30}, 800)},
         Screen{1920, 1080,
                layoutOf({115, 115, 880, 880}, {1110, 140, 595, 470}, {1130, 820, 560, 130}, {920, 90, 85, 28},
-                        {770, 410, 380, 200}, {770, 410, 380, 260}, {110, 87, 70, 30}, 1020)},
+                        {770, 410, 380, 200}, {770, 410, 380, 260}, {110, 87, 70, 30}, 880)},
         Screen{1366, 768, std::nullopt}),
     [](const auto& info) { return std::to_string(info.param.height); });
 
@@ -119,7 +136,7 @@ TEST_P(FullScreenWhileCapturing, MovesPanelsWithoutRedrawingThePicture) {
     lastImage = QImage(750, 750, QImage::Format_Grayscale8);
     captureRunning = true;
     pressScreenExchange();
-    EXPECT_EQ(displaySize, 1020);
+    EXPECT_EQ(displaySize, 880);
     EXPECT_TRUE(find<QLabel>("label")->pixmap(Qt::ReturnByValue).isNull());
 }
 

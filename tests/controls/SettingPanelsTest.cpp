@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, VoltageText,
                                            CodeCase{"+20.00", 0xFF, 0xFF}, CodeCase{"20.00", 0xFF, 0xFF},
                                            CodeCase{"-25", 0x00, 0x00}, CodeCase{"-", 0x80, 0x00},
                                            CodeCase{"1,5", 0x80, 0x00}, CodeCase{"volts", 0x80, 0x00},
-                                           CodeCase{"nan", 0x00, 0x00}, CodeCase{"1e9", 0xFF, 0xFF}));
+                                           CodeCase{"1e9", 0xFF, 0xFF},
+                                           // Texts that are no finite number are no voltage: 0 V.
+                                           CodeCase{"nan", 0x80, 0x00}, CodeCase{"inf", 0x80, 0x00},
+                                           CodeCase{"-inf", 0x80, 0x00}, CodeCase{"1e400", 0x80, 0x00}));
 
 } // namespace

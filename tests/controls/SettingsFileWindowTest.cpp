@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A voltage that is not a string keeps its form text; so does a missing one.
                       StartCase{"Number", R"({"mVGL": -15, "side_a": 7})", "-15.00", "0.5", ""},
                       StartCase{"MissingKeys", R"({"side_a": "left"})", "-15.00", "0.5", "left"},
+                      // An empty text empties a visible field only: a hidden one could not be refilled.
+                      StartCase{"EmptyTexts", R"({"mVGL": "", "mTFT_Vbias": ""})", "-15.00", "", ""},
                       StartCase{"ExtraKey", R"({"extra": "gone", "mVGL": "-1"})", "-1", "0.5", ""},
                       StartCase{"Malformed", R"({"mVGL": "-1", )", "-15.00", "0.5", ""},
                       StartCase{"TopLevelArray", R"([{"mVGL": "-1"}])", "-15.00", "0.5", ""}),

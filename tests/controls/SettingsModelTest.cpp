@@ -59,11 +59,29 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"MissingKey", R"({"side_a": "left"})", true, nullptr, "left"},
                       LoadCase{"KeysAreCaseSensitive", R"({"mvgl": "1", "SIDE_A": "x"})", true, nullptr, ""},
                       LoadCase{"OutOfRangeTextKept", R"({"mVGL": "25.00"})", true, "25.00", ""},
-                      LoadCase{"EmptyTextIsStored", R"({"mVGL": ""})", true, "", ""},
+                      // "VGL" is hidden: the operator could not refill it.
+                      LoadCase{"EmptyHiddenTextKeepsTheFormText", R"({"mVGL": ""})", true, nullptr, ""},
                       LoadCase{"Malformed", R"({"mVGL": "-14.5", )", false, nullptr, ""},
                       LoadCase{"Empty", "", false, nullptr, ""},
                       LoadCase{"TopLevelArray", R"([{"mVGL": "1"}])", true, nullptr, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsModel, EmptyTextsAreStoredForTheVisibleFieldsOnly) {
+    SettingsModel model;
+    QByteArray json = "{";
+    for (const auto& voltage : SettingsModel::voltageKeys())
+        json += QByteArray("\"") + voltage.key + "\": \"\",";
+    json.chop(1);
+    ASSERT_TRUE(model.load(json + "}"));
+    int stored = 0;
+    for (std::size_t i = 0; i < SettingsModel::voltageCount; ++i) {
+        const QString* text = model.storedVoltage(static_cast<int>(i));
+        EXPECT_EQ(text != nullptr, SettingsModel::voltageKeys()[i].visible)
+            << SettingsModel::voltageKeys()[i].key;
+        stored += text != nullptr;
+    }
+    EXPECT_EQ(stored, 6);
+}
 
 TEST(SettingsModel, ReloadClearsWhatTheLastFileGave) {
     SettingsModel model;

@@ -6,6 +6,7 @@
 #include "tests/developer/QStringPrinting.h"
 #include "runstate/RunningDataManager.h"
 #include "sim/SimulatedBoard.h"
+#include "tests/support/ScopedLocale.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +112,21 @@ TEST_F(DeveloperOnSimulatedBoard, GoaSettingsComeBackInTheReadBack) {
     EXPECT_EQ(text("lineEdit_vgl"), "-6.50");
     EXPECT_EQ(text("lineEdit_10"), QString::number(1302 * 1028));
     expectEveryPacketApplied();
+}
+
+// Under a user's locale with a decimal comma too, "DAC Config" right after a read-back sends the
+// board's own voltages again, not 0 V.
+TEST_F(DeveloperOnSimulatedBoard, DacConfigAfterAReadBackResendsTheBoardsVoltagesUnderAnyLocale) {
+    const test::ScopedLocale locale(test::commaLocale);
+    for (int i = 0; i < 16; ++i)
+        setText(dacNames[i], QString::number(i - 8) + ".25");
+    click("pushButton_dac");
+    const auto sent = board().dacCodes();
+    click("pushButton_readparam");
+    EXPECT_EQ(text("lineEdit_goa_dc2"), "-8.25");
+    click("pushButton_dac");
+    EXPECT_EQ(board().dacCodes(), sent);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 TEST_F(DeveloperOnSimulatedBoard, ScanSettingsComeBackInTheReadBack) {

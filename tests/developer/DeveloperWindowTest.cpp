@@ -154,6 +154,9 @@ TEST_F(DeveloperWindowTest, AdcRefusalsSendNothing) {
         {"166", "166", "", "Some ADC input fields are empty"},
         {"419431", "166", "1bf", "Integration time out of range"},
         {"166", "-1", "1bf", "Integration time out of range"},
+        // 40 times this wraps a 64-bit count round to 24 ticks.
+        {"461168601842738791", "166", "1bf", "Integration time out of range"},
+        {"166", "99999999999999999999", "1bf", "Integration time out of range"},
         {"166", "166", "1bf00", "CFG_REG takes one to four hexadecimal digits"},
         {"166", "166", "1bg", "CFG_REG takes one to four hexadecimal digits"},
     };
@@ -222,13 +225,18 @@ TEST_F(DeveloperWindowTest, DacSendsTheFixedSlotOrder) {
                               0x73, 0x33, 0xCC, 0xCD, 0x33, 0x33, 0xEC, 0xCD, 0x13, 0x33, 0x80, 0x00, 0xE0};
     expectConfiguration(0, workedExample);
 
-    // The field labelled "Vclk_H" feeds slot 12; 25 V saturates; letters count as 0 V.
+    // The field labelled "Vclk_H" feeds slot 12; 25 V saturates; letters, "nan" and "inf" count as 0 V,
+    // by the main window's rule.
     setText("lineEdit_pixelDc3", "25");
     setText("lineEdit_goa_dc2", "volts");
+    setText("lineEdit_goaDc1", "nan");
+    setText("lineEdit_vgl", "inf");
+    setText("lineEdit_tftVbias", "-inf");
     click("pushButton_dac");
     const Bytes& packet = board->writes[2];
     EXPECT_EQ(Bytes(packet.begin() + 28, packet.begin() + 32), (Bytes{0xFF, 0xFF, 0x33, 0x33}));
-    EXPECT_EQ(Bytes(packet.begin() + 6, packet.begin() + 8), (Bytes{0x80, 0x00}));
+    EXPECT_EQ(Bytes(packet.begin() + 6, packet.begin() + 14),
+              (Bytes{0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00}));
 }
 
 TEST_F(DeveloperWindowTest, GoaPacketFromTheFields) {
@@ -241,14 +249,24 @@ TEST_F(DeveloperWindowTest, GoaPacketFromTheFields) {
     EXPECT_NE(trace.find("] [0] FF AA 00 A2 \n[1] 0D EB 00 00 \n"), std::string::npos) << trace;
 
     setText("lineEdit_9", "-1");
-    setText("lineEdit_10", "2147483648");
+    setText("lineEdit_10", "-2147483648");
     setText("lineEdit_11", "1e3");
     click("pushButton_goa");
     const Bytes& packet = board->writes[2];
     EXPECT_EQ(Bytes(packet.begin() + 6, packet.begin() + 18),
-              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
 
+    // A whole number beyond the 32-bit word is refused, not sent as 0 or wrapped.
     board->writes.clear();
+    for (const char* tooLarge : {"2147483648", "-2147483649", "99999999999999999999"}) {
+        messages.clear();
+        setText("lineEdit_10", tooLarge);
+        click("pushButton_goa");
+        EXPECT_EQ(messages, QStringList{"GOA timing out of range"}) << tooLarge;
+    }
+    EXPECT_TRUE(board->writes.empty());
+
+    messages.clear();
     setText("lineEdit_96", "");
     click("pushButton_goa");
     EXPECT_EQ(messages, QStringList{"Some Timing input fields are empty"});
@@ -274,4 +292,10 @@ TEST_F(DeveloperWindowTest, ScanPacketFromTheFields) {
     expected[178] = 0xAE;
     expectConfiguration(0, expected);
     EXPECT_EQ(trace.rfind("UCHAR value: 174\nHex representation: FF AA 00 A3 0D EB 00 ", 0), 0u) << trace;
+
+    board->writes.clear();
+    setText("lineEdit_70", "4294967296");
+    click("pushButton_scan");
+    EXPECT_EQ(messages, (QStringList{"Some SCAN input fields are empty", "SCAN timing out of range"}));
+    EXPECT_TRUE(board->writes.empty());
 }

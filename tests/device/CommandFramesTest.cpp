@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quorin;
 
 TEST(CommandFrames, EnvelopeAndChecksum) {
@@ -40,23 +42,25 @@ TEST(CommandFrames, VoltageToCode) {
         int code;
     };
     const Case cases[] = {
-        {-20, 0},       {0, 32768},      {19.999, 65534}, {-0.0005, 32767}, {0.0003, 32768},
-        {12.0, 0xCCCD}, {20.0, 65535},   {25.0, 65535},   {-20.5, 0},       {-1e300, 0},
+        {-20, 0},
+        {0, 32768},
+        {19.999, 65534},
+        {-0.0005, 32767},
+        {0.0003, 32768},
+        {12.0, 0xCCCD},
+        {20.0, 65535},
+        {25.0, 65535},
+        {-20.5, 0},
+        {-1e300, 0},
         // Exact halves round up: code 32768.5 lies at 40 × 0.5 / 65536 V above 0 V.
         {0.5 * 40.0 / 65536.0, 32769},
+        // Not a voltage at all: 0 V, not the end of the range it would sort to.
+        {std::nan(""), 32768},
+        {HUGE_VAL, 32768},
+        {-HUGE_VAL, 32768},
     };
     for (const Case& c : cases)
         EXPECT_EQ(voltageToCode(c.volts), c.code) << c.volts;
     EXPECT_EQ(splitCode(0xCCCD), (std::array<std::uint8_t, 2>{0xCC, 0xCD}));
     EXPECT_EQ(splitCode(0), (std::array<std::uint8_t, 2>{0x00, 0x00}));
-}
-
-TEST(CommandFrames, HexPairValue) {
-    struct Case {
-        char c1, c2;
-        int value;
-    };
-    const Case cases[] = {{'C', 'D', 205}, {'c', 'd', 205}, {'0', 'F', 15}, {'9', '9', 153}, {'f', 'f', 255}};
-    for (const Case& c : cases)
-        EXPECT_EQ(hexPairValue(c.c1, c.c2), c.value) << c.c1 << c.c2;
 }

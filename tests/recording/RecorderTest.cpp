@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quorin {
 namespace {
 
@@ -98,7 +100,8 @@ TEST_F(RecorderTest, DataBuffersNFramesThenExportsThem) {
     EXPECT_TRUE(recorder().lastExport().unwritten.isEmpty());
 }
 
-// A confirmation during a recording may lower N below what is buffered: the next frame exports.
+// A confirmation during a recording may lower N below what is buffered: the next frame exports, into
+// files named by the number of frames they hold.
 TEST_F(RecorderTest, LoweredNumberEndsTheRecording) {
     thread.saveNumber = 5;
     thread.isSaveData = true;
@@ -108,8 +111,11 @@ TEST_F(RecorderTest, LoweredNumberEndsTheRecording) {
     recordRaw(rawFrame(5000));
     recorder().finishExports();
     EXPECT_EQ(RunningDataManager::instance()->saveProgress(), -100);
-    EXPECT_TRUE(QFile::exists(output("probe_1_Frames.csv")));
     EXPECT_FALSE(thread.isSaveData);
+    EXPECT_FALSE(QFile::exists(output("probe_1_Frames.csv")));
+    const std::string raw = readAll(output("probe_3_Frames_raw data.csv"));
+    EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), 3 * (256 + 3));
+    EXPECT_EQ(raw.substr(raw.size() - 5), "\n2\n\n\n");
 }
 
 TEST_F(RecorderTest, UnwritableDirectoryIsReportedNotHidden) {
