@@ -12,7 +12,9 @@ inline constexpr unsigned openReadTimeoutMs = 2000;
 inline constexpr unsigned openWriteTimeoutMs = 1000;
 inline constexpr unsigned captureTimeoutMs = 1000; // read and write time-outs of a capture and a read-back
 inline constexpr int handshakeAttempts = 10;
-inline constexpr auto handshakeAttemptPause = 1ms;
+// The ten attempts span about 40 ms: a USB bridge sends a short answer only when its latency timer
+// expires, 16 ms on a bridge left at its default, so the parameter block may take that long to arrive.
+inline constexpr auto handshakeAttemptPause = 4ms;
 
 // Acquisition.
 inline constexpr auto framePause = 30ms;         // after each presented frame
