@@ -29,8 +29,10 @@ std::string record(int address, const std::string& serial) {
            "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nE: BUSNUM=001\nE: DEVNUM=" + std::string(node + 12) +
            "\nE: ID_VENDOR_ID=0403\nE: ID_MODEL_ID=6014\nE: ID_SERIAL_SHORT=" + serial +
            "\nA: busnum=1\\n\nA: devnum=" + n + "\\n\nA: dev=189:" + std::to_string(address - 1) +
-           "\\n\nA: speed=480\\n\nA: bConfigurationValue=1\\n\nA: bNumConfigurations=1\\n\nA: idVendor=0403\\n"
-           "\nA: idProduct=6014\\n\nA: bcdDevice=0900\\n\nA: manufacturer=FTDI\\n\nA: product=Single RS232-HS\\n"
+           "\\n\nA: speed=480\\n\nA: bConfigurationValue=1\\n\nA: bNumConfigurations=1\\n\nA: "
+           "idVendor=0403\\n"
+           "\nA: idProduct=6014\\n\nA: bcdDevice=0900\\n\nA: manufacturer=FTDI\\n\nA: product=Single "
+           "RS232-HS\\n"
            "\nA: serial=" +
            serial + "\\n\nH: descriptors=" + hex(Ft232hBridge::descriptors()) + "\n";
 }

@@ -45,6 +45,7 @@ Ft232hBridge::~Ft232hBridge() {
 }
 
 std::vector<std::uint8_t> Ft232hBridge::descriptors() {
+    // clang-format off
     return {
         // Device: USB 2.0, class per interface, 64-byte control endpoint, 0403:6014, FT232H (bcdDevice 9.00),
         // strings 1 to 3, one configuration.
@@ -57,6 +58,7 @@ std::vector<std::uint8_t> Ft232hBridge::descriptors() {
         7, 5, 0x81, 2, 0x00, 0x02, 0,
         7, 5, 0x02, 2, 0x00, 0x02, 0,
     };
+    // clang-format on
 }
 
 bool Ft232hBridge::present() const {

@@ -39,12 +39,13 @@ UMockdevIoctlData* resolve(UMockdevIoctlData* data, std::size_t offset, std::siz
 }
 
 ControlSetup setupOf(const std::uint8_t* b) {
-    return {b[0], b[1], static_cast<std::uint16_t>(b[2] | b[3] << 8), static_cast<std::uint16_t>(b[4] | b[5] << 8),
-            static_cast<std::uint16_t>(b[6] | b[7] << 8)};
+    return {b[0], b[1], static_cast<std::uint16_t>(b[2] | b[3] << 8),
+            static_cast<std::uint16_t>(b[4] | b[5] << 8), static_cast<std::uint16_t>(b[6] | b[7] << 8)};
 }
 } // namespace
 
-UsbdevfsDevice::UsbdevfsDevice(UMockdevTestbed* testbed, std::string devnode, std::shared_ptr<Ft232hBridge> bridge)
+UsbdevfsDevice::UsbdevfsDevice(UMockdevTestbed* testbed, std::string devnode,
+                               std::shared_ptr<Ft232hBridge> bridge)
     : testbed_(testbed), devnode_(std::move(devnode)), bridge_(std::move(bridge)) {
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&UsbdevfsDevice::onIoctl), this);
@@ -145,8 +146,9 @@ void UsbdevfsDevice::submit(UMockdevIoctlClient* client) {
         const ControlSetup setup = setupOf(buffer->data);
         if (const auto answer = bridge_->control(setup)) {
             const bool in = setup.requestType & 0x80;
-            const std::size_t n = in ? std::min<std::size_t>({answer->size(), setup.length, length - setupBytes})
-                                     : std::min<std::size_t>(setup.length, length - setupBytes);
+            const std::size_t n =
+                in ? std::min<std::size_t>({answer->size(), setup.length, length - setupBytes})
+                   : std::min<std::size_t>(setup.length, length - setupBytes);
             if (in)
                 std::memcpy(buffer->data + setupBytes, answer->data(), n);
             urb->actual_length = static_cast<int>(n);

@@ -1,8 +1,8 @@
 // The emulated bridge's bulk IN as the FT232H sends it: every packet of up to 512 bytes starts with the
 // two status bytes, a full packet goes as soon as its 510 data bytes are there, a short one only when the
 // latency timer expires; no data flows until the host selects synchronous FIFO.
-#include "device/CommandFrames.h"
 #include "usbsim/Ft232hBridge.h"
+#include "device/CommandFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // `quorin`'s real-board path end to end: the main window, the libftdi1 backend, libftdi1 and libusb as
 // Debian ships them, and the emulated FT232H in front of the simulated board.
+#include "app/WindowState.h"
+#include "developer/Developer_Mode.h"
 #include "device/CommandFrames.h"
 #include "device/TimingPackets.h"
-#include "developer/Developer_Mode.h"
-#include "app/WindowState.h"
 #include "runstate/ProcessState.h"
 #include "tests/usb/UsbSession.h"
 
@@ -39,8 +39,8 @@ std::string describe(const std::vector<usbsim::ControlSetup>& requests) {
     std::string text;
     char line[64];
     for (const auto& r : requests) {
-        std::snprintf(line, sizeof line, "%02X %02X %04X %04X %u\n", r.requestType, r.request, r.value, r.index,
-                      unsigned(r.length));
+        std::snprintf(line, sizeof line, "%02X %02X %04X %04X %u\n", r.requestType, r.request, r.value,
+                      r.index, unsigned(r.length));
         text += line;
     }
     return text;
@@ -143,7 +143,8 @@ TEST_F(UsbStack, VoltagesRangeAndChipTypeReachTheBoardAndComeBackInTheReadBack) 
     developerWindow->findChild<QPushButton*>(QStringLiteral("pushButton_readparam"))->click();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     // The frame rate the board derives from the applied timing is in the listing.
-    EXPECT_TRUE(listing->toPlainText().contains(QString::number(board().appliedConfiguration().framesPerSecond())))
+    EXPECT_TRUE(
+        listing->toPlainText().contains(QString::number(board().appliedConfiguration().framesPerSecond())))
         << listing->toPlainText().toStdString();
 }
 
@@ -154,7 +155,8 @@ TEST_F(UsbStack, UnplugUnderACaptureEndsItAndTheBridgeComesBack) {
     messages.clear();
     board().unplug();
     usb->follow();
-    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("pushButton_2")) == QLatin1String("Capture"); }, 5s));
+    ASSERT_TRUE(
+        waitFor([&] { return text(QStringLiteral("pushButton_2")) == QLatin1String("Capture"); }, 5s));
     EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("   Stop"));
     EXPECT_EQ(messages, QStringList{lost});
     EXPECT_EQ(listedBridges(), 0u);
