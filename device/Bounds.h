@@ -12,9 +12,9 @@ inline constexpr unsigned openReadTimeoutMs = 2000;
 inline constexpr unsigned openWriteTimeoutMs = 1000;
 inline constexpr unsigned captureTimeoutMs = 1000; // read and write time-outs of a capture and a read-back
 inline constexpr int handshakeAttempts = 10;
-// The ten attempts span about 40 ms: a USB bridge sends a short answer only when its latency timer
-// expires, 16 ms on a bridge left at its default, so the parameter block may take that long to arrive.
-inline constexpr auto handshakeAttemptPause = 4ms;
+// The ten attempts span about 100 ms: a USB bridge sends a short answer only when its latency timer
+// expires (16 ms on a bridge left at its default), and a loaded machine adds delays of its own.
+inline constexpr auto handshakeAttemptPause = 10ms;
 
 // Acquisition.
 inline constexpr auto framePause = 30ms;         // after each presented frame
