@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace quorin::usbsim {
 namespace {
@@ -181,7 +182,8 @@ void UsbdevfsDevice::discard(UMockdevIoctlClient* client) {
         if (it->urb->client_addr != address)
             continue;
         usbdevfs_urb* urb = urbOf(it->urb);
-        std::memcpy(it->buffer->data, it->received.data(), it->received.size());
+        if (!it->received.empty())
+            std::memcpy(it->buffer->data, it->received.data(), it->received.size());
         urb->actual_length = static_cast<int>(it->received.size());
         urb->status = -ENOENT;
         completed_.push_back(*it);
@@ -198,6 +200,8 @@ void UsbdevfsDevice::reap(UMockdevIoctlClient* client) {
         return answerReapLocked(client);
     if (!bridge_->present())
         return fail(client, ENODEV);
+    if (std::exchange(justReaped_, false))
+        return fail(client, EAGAIN); // libusb reaps until "nothing": say so at once, it polls again
     if (heldReap_) { // another client's: it finds nothing
         fail(heldReap_, EAGAIN);
         g_object_unref(heldReap_);
@@ -209,6 +213,7 @@ void UsbdevfsDevice::reap(UMockdevIoctlClient* client) {
 
 // Points the client's URB pointer at the oldest completed URB; umockdev writes the URB and its buffer back.
 void UsbdevfsDevice::answerReapLocked(UMockdevIoctlClient* client) {
+    justReaped_ = true;
     Urb done = completed_.front();
     completed_.pop_front();
     UMockdevIoctlData* slot = resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(void*));

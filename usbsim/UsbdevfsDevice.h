@@ -5,7 +5,8 @@
 // transfer; a clock thread advances the bridge between requests. umockdev backs the node with a plain
 // file, which poll() always reports ready, so libusb asks to reap without waiting for a completion: a
 // reap that finds nothing is held (up to `reapHold`) until an URB completes, instead of letting
-// libusb's event loop spin on "nothing yet".
+// libusb's event loop spin on "nothing yet". The reap after one that handed out an URB is answered
+// at once: libusb reaps until there is nothing, and only then hands the completion on.
 #pragma once
 
 #include "usbsim/Ft232hBridge.h"
@@ -25,7 +26,8 @@ typedef struct _UMockdevIoctlData UMockdevIoctlData;
 
 namespace quorin::usbsim {
 
-inline constexpr auto reapHold = std::chrono::milliseconds(1);
+// Short, as a held reap also holds back the other requests on the same file (a write's submit).
+inline constexpr auto reapHold = std::chrono::microseconds(500);
 inline constexpr auto bridgeTick = std::chrono::microseconds(250); // the clock thread's step
 
 class UsbdevfsDevice {
@@ -63,6 +65,7 @@ private:
     std::condition_variable changed_;
     std::deque<Urb> inFlight_;  // bulk IN, in submission order
     std::deque<Urb> completed_; // ready to reap
+    bool justReaped_ = false; // the last reap handed out an URB
     UMockdevIoctlClient* heldReap_ = nullptr;
     Clock::time_point heldUntil_{};
     bool stopping_ = false;

@@ -5,7 +5,9 @@
 #include "usbsim/Preload.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 
 #include <iostream>
@@ -20,8 +22,12 @@ int main(int argc, char** argv) {
     quorin::usbsim::EmulatedUsb usb(board);
 
     quorin::sim::SimulatedBoardPanel panel(board);
-    panel.move(1240, 40); // beside the main window
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = panel.sizeHint();
+    panel.move(screen.right() - size.width() - 16,
+               screen.top() + 32); // clear of the main window, frame included
     panel.show();
+
     QTimer follow; // the panel's Unplug and Plug back take the bridge off the bus and back
     QObject::connect(&follow, &QTimer::timeout, [&usb] { usb.follow(); });
     follow.start(100);
