@@ -1,5 +1,7 @@
 // Draws the images of the resource bundle into resources/images. Not run at build time: build the
 // target quorin_make_images and run it from the repository root, then commit the PNGs.
+#include "tools/SplashTitle.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +13,8 @@
 #include <functional>
 
 namespace {
+
+namespace splash = quorin::splash;
 
 const QColor brown(0x89, 0x68, 0x27);
 const QColor sand(0xEF, 0xDC, 0xC8);
@@ -139,11 +143,12 @@ void fullScreen(QPainter& p) {
 }
 
 // The splash: a sensor matrix fading into the product name.
-void splash(QPainter& p) {
-    QLinearGradient background(0, 0, 1268, 714);
+void splashPicture(QPainter& p) {
+    const QRectF picture(QPointF(), splash::pictureSize);
+    QLinearGradient background(picture.topLeft(), picture.bottomRight());
     background.setColorAt(0, QColor(0xF8, 0xF8, 0xF8));
     background.setColorAt(1, sand);
-    p.fillRect(QRectF(0, 0, 1268, 714), background);
+    p.fillRect(picture, background);
     p.setPen(Qt::NoPen);
     for (int row = 0; row < 16; ++row)
         for (int col = 0; col < 16; ++col) {
@@ -156,12 +161,7 @@ void splash(QPainter& p) {
     p.drawRoundedRect(QRectF(96, 136, 442, 442), 12, 12);
 
     p.setPen(brown);
-    QFont title(QStringLiteral("Arial"));
-    title.setPixelSize(80);
-    title.setBold(true);
-    p.setFont(title);
-    p.drawText(QRectF(580, 250, 660, 120), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Quorin Station"));
+    splash::title().draw(p);
     QFont subtitle(QStringLiteral("Arial"));
     subtitle.setPixelSize(30);
     p.setFont(subtitle);
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/images");
     QDir().mkpath(dir);
     const QSize icon(16, 16), large(128, 128);
-    bool ok = save(dir, QStringLiteral("222.png"), {1268, 714}, splash, {1268, 714});
+    bool ok = save(dir, QStringLiteral("222.png"), splash::pictureSize, splashPicture, splash::pictureSize);
     ok &= save(dir, QStringLiteral("password_on.png"), icon, [](QPainter& p) { eye(p, false); });
     ok &= save(dir, QStringLiteral("password_off.png"), icon, [](QPainter& p) { eye(p, true); });
     ok &= save(dir, QStringLiteral("close.png"), icon, cross);

@@ -32,7 +32,7 @@ const std::map<std::string, std::set<std::string>> allowedIncludes = {
     {"bench", {"device", "runstate", "acquisition", "sim", "usbsim"}},
     {"tests",
      {"device", "runstate", "sim", "usbsim", "dialogs", "resources", "acquisition", "controls", "developer",
-      "app"}},
+      "app", "tools"}},
     {"tools", {}},
 };
 

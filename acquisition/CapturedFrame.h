@@ -1,0 +1,24 @@
+// One complete frame as the acquisition thread hands it to the windows and writers: made once, never
+// changed, shared without copying.
+#pragma once
+
+#include "acquisition/FrameFormat.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quorin {
+
+struct CapturedFrame {
+    std::vector<std::uint32_t> samples;         // frame::pixelCount decoded samples, the board's pixel order
+    std::uint64_t sequence = 0;                 // number of the frame within its capture, from 0
+    std::chrono::steady_clock::time_point time; // when its last block arrived
+    int rangeFactor = 25;                       // what currentValue needs to turn samples into nA
+    int int0Time = 180;
+};
+
+using CapturedFramePtr = std::shared_ptr<const CapturedFrame>;
+
+} // namespace quorin
