@@ -1,10 +1,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#ifdef QUORIN_BENCH_USB
+#include "usbsim/Preload.h"
+#endif
 
 // The acquisition thread delivers its pictures through queued signals; a core application gives
 // the benchmarks a main thread like the program's.
 int main(int argc, char** argv) {
+#ifdef QUORIN_BENCH_USB
+    if (!quorin::usbsim::preloaded())
+        quorin::usbsim::restartPreloaded(argv); // the emulated bridge needs the umockdev preload library
+#endif
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

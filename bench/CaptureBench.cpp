@@ -1,7 +1,12 @@
 // Frames through the real acquisition thread from the simulated board: the rate at unlimited pace,
-// and the processor share of a capture at the board's 9 frames/s.
+// and the processor share of a capture at the board's 9 frames/s; with the emulated USB bridge, the
+// rate through libftdi1, libusb and the bridge beside the rate straight from the simulated backend.
 #include "acquisition/Quorin_VideoThread.h"
 #include "sim/SimulatedBoard.h"
+#ifdef QUORIN_BENCH_USB
+#include "device/ftdi/RealBoardBackend.h"
+#include "usbsim/EmulatedUsb.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -26,12 +31,25 @@ struct CaptureRun {
     int frames = 0;
 };
 
+enum class Link { Simulated, Usb };
+
 // Captures for `duration` and counts the pictures the loop emits.
-CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration) {
+CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration, Link link = Link::Simulated) {
     auto backend = quorin::sim::installSimulatedBackend();
     backend->board()->setUnlimitedPace(unlimitedPace);
+#ifdef QUORIN_BENCH_USB
+    std::unique_ptr<quorin::usbsim::EmulatedUsb> usb;
+    if (link == Link::Usb) {
+        usb = std::make_unique<quorin::usbsim::EmulatedUsb>(backend->board());
+        quorin::driver::installBackend(quorin::driver::makeRealBoardBackend());
+    }
+#endif
     FT_HANDLE handle = nullptr;
     FT_OpenEx(quorin::sim::defaultSerial, FT_OPEN_BY_SERIAL_NUMBER, &handle);
+    if (link == Link::Usb) { // the bridge's part of the open configuration
+        FT_SetBitMode(handle, FT_BITMODE_RESET, FT_BITMODE_SYNC_FIFO);
+        FT_SetUSBParameters(handle, 65536, 65536);
+    }
     Quorin_VideoThread thread;
     std::atomic<int> frames{0};
     QObject::connect(&thread, &Quorin_VideoThread::labelUishow, [&frames](const QImage&) { ++frames; });
@@ -78,5 +96,24 @@ void BM_CaptureSimPaced(benchmark::State& state) {
 
 } // namespace
 
+#ifdef QUORIN_BENCH_USB
+// The same capture through the emulated FT232H, with the simulated backend's rate as the reference.
+void BM_CaptureUsb(benchmark::State& state) {
+    CaptureRun usb, sim;
+    for (auto _ : state) {
+        usb = capture(true, std::chrono::milliseconds(2000), Link::Usb);
+        sim = capture(true, std::chrono::milliseconds(2000), Link::Simulated);
+        state.SetIterationTime(usb.seconds);
+    }
+    state.counters["fps"] = usb.frames / usb.seconds;
+    state.counters["cpu_share"] = usb.cpuSeconds / usb.seconds;
+    state.counters["sim_fps"] = sim.frames / sim.seconds;
+    state.counters["ratio"] = (usb.frames / usb.seconds) / (sim.frames / sim.seconds);
+}
+#endif
+
 BENCHMARK(BM_CaptureSim)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+#ifdef QUORIN_BENCH_USB
+BENCHMARK(BM_CaptureUsb)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+#endif
 BENCHMARK(BM_CaptureSimPaced)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

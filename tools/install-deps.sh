@@ -8,6 +8,7 @@ packages=(
     libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libftdi1-dev
+    umockdev libumockdev-dev
     fonts-dejavu-core
     locales
     "$@"
