@@ -8,6 +8,7 @@ packages=(
     libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libftdi1-dev
+    libhdf5-dev libtiff-dev python3-h5py python3-tifffile python3-numpy
     fonts-dejavu-core
     "$@"
 )
