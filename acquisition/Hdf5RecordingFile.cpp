@@ -133,7 +133,7 @@ Hdf5RecordingFile::Hdf5RecordingFile(const QString& path, const RecordingMetadat
     : path_(path), h_(std::make_unique<Handles>()), currents_(frame::pixelCount) {
     hdf5::catchFailures();
     if (!metadata.defectMask.empty() && metadata.defectMask.size() != frame::pixelCount)
-        error_ = QStringLiteral("Cannot write %1: the defect mask does not have one entry a pixel").arg(path);
+        fail(QStringLiteral("the defect mask does not have one entry a pixel"));
     else if (!create(metadata))
         fail();
     if (failed())
@@ -176,7 +176,7 @@ bool Hdf5RecordingFile::probeRoom() {
                        probe.write(QByteArray(64 * 1024, '\0')) == 64 * 1024;
     if (roomy)
         return true;
-    error_ = QStringLiteral("Cannot write %1: %2").arg(path_, probe.errorString());
+    fail(probe.errorString());
     probe.close();
     if (std::filesystem::is_regular_file(QFile::encodeName(path_).toStdString()))
         probe.remove();
@@ -194,9 +194,8 @@ bool Hdf5RecordingFile::reserveNextFrame() {
         return false;
     const int refused =
         posix_fallocate(*static_cast<int*>(handle), 0, static_cast<off_t>(used) + frameReserve);
-    if (refused != 0 && error_.isEmpty())
-        error_ = QStringLiteral("Cannot write %1: %2")
-                     .arg(path_, QString::fromStdString(std::generic_category().message(refused)));
+    if (refused != 0)
+        fail(QString::fromStdString(std::generic_category().message(refused)));
     return refused == 0;
 }
 
@@ -212,6 +211,8 @@ bool Hdf5RecordingFile::append(const CapturedFrame& frame) {
     hdf5::catchFailures();
     if (!isOpen() || failed())
         return false;
+    if (frame.samples.size() != frame::pixelCount)
+        return fail(QStringLiteral("a frame came incomplete")), false;
     if (frameCount_ == 0 && !startAppending(frame))
         return fail(), false;
     if (!writeFrame(frame)) {
@@ -236,8 +237,6 @@ bool Hdf5RecordingFile::startAppending(const CapturedFrame& first) {
 }
 
 bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame) {
-    if (frame.samples.size() != frame::pixelCount)
-        return false;
     frameCurrents(frame, currents_);
     const hsize_t index = frameCount_;
     const hsize_t frameExtent[] = {index + 1, side, side};
@@ -274,9 +273,10 @@ void Hdf5RecordingFile::rollBack() {
         H5Awrite(h_->frameCount.get(), H5T_NATIVE_UINT64, &frameCount_);
 }
 
-void Hdf5RecordingFile::fail() {
+void Hdf5RecordingFile::fail(const QString& reason) {
     if (error_.isEmpty())
-        error_ = QStringLiteral("Cannot write %1: %2").arg(path_, hdf5::firstFailure());
+        error_ = QStringLiteral("Cannot write %1: %2")
+                     .arg(path_, reason.isEmpty() ? hdf5::firstFailure() : reason);
 }
 
 bool Hdf5RecordingFile::close() {
@@ -294,11 +294,12 @@ bool Hdf5RecordingFile::close() {
     haddr_t used = 0;
     ok = H5Fflush(h_->file.get(), H5F_SCOPE_LOCAL) >= 0 && H5Fget_eoa(h_->file.get(), &used) >= 0 && ok;
     ok = h_->file.reset() && ok;
-    if (ok && QFile(path_).size() > static_cast<qint64>(used))
-        ok = QFile::resize(path_, static_cast<qint64>(used));
     if (!ok)
-        fail();
-    return ok;
+        return fail(), false;
+    QFile file(path_);
+    if (file.size() > static_cast<qint64>(used) && !file.resize(static_cast<qint64>(used)))
+        return fail(file.errorString()), false;
+    return true;
 }
 
 } // namespace quorin

@@ -60,7 +60,7 @@ private:
     bool writeFrame(const CapturedFrame& frame);
     bool reserveNextFrame();
     void rollBack();
-    void fail();
+    void fail(const QString& reason = {}); // the library's reason when none is given
 
     QString path_;
     QString error_;

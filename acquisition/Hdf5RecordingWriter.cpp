@@ -1,14 +1,12 @@
 #include "acquisition/Hdf5RecordingWriter.h"
 
-#include "device/Bounds.h"
-
 #include <utility>
 
 namespace quorin {
 
 Hdf5RecordingWriter::Hdf5RecordingWriter(const QString& path, const RecordingMetadata& metadata,
-                                         std::size_t queueFrames)
-    : path_(path), capacity_(queueFrames), file_(path, metadata) {
+                                         std::size_t queueFrames, std::chrono::milliseconds closeBound)
+    : path_(path), capacity_(queueFrames), closeBound_(closeBound), file_(path, metadata) {
     if (file_.failed()) {
         error_ = file_.error();
         closing_ = done_ = true;
@@ -23,7 +21,7 @@ Hdf5RecordingWriter::~Hdf5RecordingWriter() {
 
 bool Hdf5RecordingWriter::push(CapturedFramePtr frame) {
     std::lock_guard lock(mutex_);
-    if (closing_ || !error_.isEmpty())
+    if (!frame || closing_ || !error_.isEmpty())
         return false;
     if (queue_.size() >= capacity_) {
         failWith(QStringLiteral("Cannot write %1: the disk fell behind the board").arg(path_));
@@ -95,7 +93,7 @@ Hdf5RecordingWriter::Outcome Hdf5RecordingWriter::close() {
         std::unique_lock lock(mutex_);
         closing_ = true;
         wake_.notify_one();
-        if (!finished_.wait_for(lock, bounds::recordingCloseBound, [&] { return done_; })) {
+        if (!finished_.wait_for(lock, closeBound_, [&] { return done_; })) {
             failWith(QStringLiteral("Cannot write %1: the disk fell behind the board").arg(path_));
             abandon_ = true; // the frame being written is finished, the rest dropped
         }

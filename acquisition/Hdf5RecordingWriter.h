@@ -6,9 +6,11 @@
 #include "acquisition/CapturedFrame.h"
 #include "acquisition/Hdf5RecordingFile.h"
 #include "acquisition/RecordingMetadata.h"
+#include "device/Bounds.h"
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,9 +25,10 @@ public:
     static constexpr std::size_t defaultQueueFrames = 64;
 
     // Creates the file on the calling thread (a failure shows at once in error()) and starts the
-    // writing thread.
+    // writing thread. `closeBound`: how long close() lets the queue drain.
     Hdf5RecordingWriter(const QString& path, const RecordingMetadata& metadata,
-                        std::size_t queueFrames = defaultQueueFrames);
+                        std::size_t queueFrames = defaultQueueFrames,
+                        std::chrono::milliseconds closeBound = bounds::recordingCloseBound);
     ~Hdf5RecordingWriter(); // close()
     Hdf5RecordingWriter(const Hdf5RecordingWriter&) = delete;
     Hdf5RecordingWriter& operator=(const Hdf5RecordingWriter&) = delete;
@@ -46,8 +49,9 @@ public:
         std::uint64_t frames = 0; // what the file holds
         QString error;            // empty when every frame pushed was written and the file closed whole
     };
-    // Takes no more frames, writes those queued, closes the file and joins the thread. The queue gets
-    // bounds::recordingCloseBound; frames still waiting then are not written, and that is an error.
+    // Takes no more frames, writes those queued, closes the file and joins the thread. Frames still
+    // queued when the close bound has passed are not written, and that is an error; the file is
+    // closed valid all the same, once the frame being written is in.
     // The second and later calls return the same outcome.
     Outcome close();
 
@@ -57,6 +61,7 @@ private:
 
     const QString path_;
     const std::size_t capacity_;
+    const std::chrono::milliseconds closeBound_;
     Hdf5RecordingFile file_; // the writing thread's alone once it runs
 
     mutable std::mutex mutex_;

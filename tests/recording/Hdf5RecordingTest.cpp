@@ -211,6 +211,20 @@ TEST_F(Hdf5Recording, AFullQueueFailsTheRecordingAndKeepsEveryFrameAccepted) {
     expectFrames(readWithPython({"hdf5", file()}), sequences);
 }
 
+// A close that cannot wait for the whole queue (here it may not wait at all) lets the waiting frames
+// go with an error, and the file keeps the frames written before, valid.
+TEST_F(Hdf5Recording, AClosePastItsBoundKeepsTheFramesWrittenAndSaysTheRestWereNot) {
+    Hdf5RecordingWriter writer(file(), tenNanoampRange(), 256, 0ms);
+    for (std::uint64_t s = 0; s < 200; ++s) // some tens of milliseconds of writing
+        ASSERT_TRUE(writer.push(frame(s)));
+    const auto outcome = writer.close();
+    EXPECT_EQ(outcome.error, "Cannot write " + file() + ": the disk fell behind the board");
+    EXPECT_LT(outcome.frames, 200u);
+    std::vector<int> sequences(outcome.frames);
+    std::iota(sequences.begin(), sequences.end(), 0);
+    expectFrames(readWithPython({"hdf5", file()}), sequences);
+}
+
 // The disk refuses a frame part of the way: the writer fails naming the file and the reason, and the
 // file closes valid with the frames before.
 TEST_F(Hdf5Recording, AWriteRefusedByTheDiskLeavesAValidFileWithTheFramesBefore) {
