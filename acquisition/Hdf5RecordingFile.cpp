@@ -164,7 +164,7 @@ bool Hdf5RecordingFile::create(const RecordingMetadata& metadata) {
     return writeMetadata(root, metadata) && writeText(h_->current.get(), "units", "nA") &&
            writeText(h_->time.get(), "units", "s") &&
            (metadata.defectMask.empty() || writeMask(root, metadata.defectMask)) &&
-           H5Fflush(root, H5F_SCOPE_LOCAL) >= 0 && reserveNextFrame();
+           H5Fflush(root, H5F_SCOPE_LOCAL) >= 0;
 }
 
 // A file the library has made on a disk that is already full can never be flushed, so never closed
@@ -185,13 +185,13 @@ bool Hdf5RecordingFile::probeRoom() {
 
 // The library cannot take back space it has claimed for a frame the disk then refused: the file
 // would end short of what its superblock says and no reader would open it. So the room for the next
-// frame is taken beforehand; a full disk fails here, with the file whole. (Each flush trims the file
-// back to what it holds.)
+// frame is taken beforehand; a full disk fails here, with the file whole. A flush may trim the file
+// back to what it holds, so the room is taken after each.
 bool Hdf5RecordingFile::reserveNextFrame() {
     haddr_t used = 0;
     void* handle = nullptr;
     if (H5Fget_eoa(h_->file.get(), &used) < 0 || H5Fget_vfd_handle(h_->file.get(), H5P_DEFAULT, &handle) < 0)
-        return false;
+        return fail(), false;
     const int refused =
         posix_fallocate(*static_cast<int*>(handle), 0, static_cast<off_t>(used) + frameReserve);
     if (refused != 0)
@@ -214,15 +214,14 @@ bool Hdf5RecordingFile::append(const CapturedFrame& frame) {
     if (frame.samples.size() != frame::pixelCount)
         return fail(QStringLiteral("a frame came incomplete")), false;
     if (frameCount_ == 0 && !startAppending(frame))
-        return fail(), false;
+        return false;
     if (!writeFrame(frame)) {
         fail();
         rollBack();
         return false;
     }
     ++frameCount_;
-    if (!reserveNextFrame()) // this frame is in; the next would not fit
-        fail();
+    reserveNextFrame(); // this frame is in; failing here, the next would not fit
     return true;
 }
 
@@ -231,9 +230,12 @@ bool Hdf5RecordingFile::append(const CapturedFrame& frame) {
 bool Hdf5RecordingFile::startAppending(const CapturedFrame& first) {
     firstTime_ = first.time;
     if (!writeText(h_->time.get(), "start", utcText(first.time)) || H5Fstart_swmr_write(h_->file.get()) < 0)
-        return false;
+        return fail(), false;
     h_->frameCount = Id(H5Aopen(h_->file.get(), "frameCount", H5P_DEFAULT), H5Aclose);
-    return h_->frameCount.valid();
+    if (!h_->frameCount.valid())
+        return fail(), false;
+    // Turning flushes the file, which may trim it to what it holds: the room is taken again.
+    return reserveNextFrame();
 }
 
 bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer runs.
 #   tools/sanitize.sh asan   the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
-#   tools/sanitize.sh tsan   the end-to-end capture, calibration, recording and fault suites under
-#                            ThreadSanitizer
+#   tools/sanitize.sh tsan   the end-to-end capture, calibration, recording and fault suites and the
+#                            recording file writer's under ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,7 +19,8 @@ asan)
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs"
     ;;
 tsan)
-    suites=(acquisition_thread_tests capture_control_tests controls_window_tests save_options_tests fault_tests)
+    suites=(acquisition_thread_tests capture_control_tests controls_window_tests save_options_tests fault_tests
+            recording_file_tests)
     cmake -S . -B build-tsan -DQUORIN_SANITIZE=thread -DQUORIN_BUILD_BENCH=OFF >/dev/null
     cmake --build build-tsan -j"$jobs" --target "${suites[@]}"
     cd build-tsan

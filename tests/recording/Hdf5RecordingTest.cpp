@@ -225,13 +225,21 @@ TEST_F(Hdf5Recording, AClosePastItsBoundKeepsTheFramesWrittenAndSaysTheRestWereN
     expectFrames(readWithPython({"hdf5", file()}), sequences);
 }
 
-// The disk refuses a frame part of the way: the writer fails naming the file and the reason, and the
-// file closes valid with the frames before.
-TEST_F(Hdf5Recording, AWriteRefusedByTheDiskLeavesAValidFileWithTheFramesBefore) {
+struct DiskRoom {
+    const char* what;
+    rlim_t bytes; // the largest file the process may write
+    std::uint64_t fewestFrames, mostFrames;
+};
+
+class Hdf5RecordingOnAFullDisk : public Hdf5Recording, public ::testing::WithParamInterface<DiskRoom> {};
+
+// The disk fills up during the recording: the writer fails naming the file and the reason, and the
+// file closes valid with every frame written before.
+TEST_P(Hdf5RecordingOnAFullDisk, TheRecordingStopsAndTheFileKeepsTheFramesBefore) {
     std::uint64_t written = 0;
     QString error;
     {
-        const FileSizeLimit limit(3 << 20); // room for about five frames
+        const FileSizeLimit limit(GetParam().bytes);
         Hdf5RecordingWriter writer(file(), tenNanoampRange());
         ASSERT_EQ(writer.error(), QString());
         for (std::uint64_t s = 0; s < 20 && pushAndWait(writer, s);)
@@ -244,12 +252,17 @@ TEST_F(Hdf5Recording, AWriteRefusedByTheDiskLeavesAValidFileWithTheFramesBefore)
         EXPECT_EQ(outcome.error, error);
     }
     EXPECT_EQ(error, "Cannot write " + file() + ": File too large");
-    EXPECT_GE(written, 2u);
-    EXPECT_LT(written, 20u);
+    EXPECT_GE(written, GetParam().fewestFrames);
+    EXPECT_LE(written, GetParam().mostFrames);
     std::vector<int> sequences(written);
     std::iota(sequences.begin(), sequences.end(), 0);
     expectFrames(readWithPython({"hdf5", file()}), sequences);
 }
+
+INSTANTIATE_TEST_SUITE_P(Room, Hdf5RecordingOnAFullDisk,
+                         ::testing::Values(DiskRoom{"ForAFewFrames", 3 << 20, 2, 5},
+                                           DiskRoom{"ForNoFrame", 300 << 10, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 struct UnwritablePlace {
     const char* what;
