@@ -65,11 +65,12 @@ void Hdf5RecordingWriter::run() {
         wake_.wait(lock, [&] { return !queue_.empty() || closing_; });
         if (queue_.empty() || abandon_)
             break;
-        const CapturedFramePtr frame = std::move(queue_.front());
+        CapturedFramePtr frame = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
         const bool written = file_.append(*frame);
         const bool failed = file_.failed(); // the frame may be in, with no room left for the next
+        frame.reset();                      // the last owner frees 256 KiB: outside the lock
         lock.lock();
         written_ += written ? 1 : 0;
         if (failed) {

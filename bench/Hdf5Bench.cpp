@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -85,7 +86,8 @@ void BM_Hdf5Record(benchmark::State& state) {
 // A long recording as the acquisition loop feeds it: each frame made when it "arrives" and let go by
 // the producer once pushed, the writer's default queue, the producer holding back only while the
 // queue is nearly full (a board exactly as fast as the disk). Counters: the growth of resident memory
-// over the process before the recording, at its peak and after the close, and the most frames queued.
+// over the process before the recording, at its peak and after the close, the most frames queued,
+// and the process's peak resident memory.
 void BM_Hdf5RecordMemory(benchmark::State& state) {
     const QTemporaryDir dir;
     const auto count = static_cast<std::uint64_t>(state.range(0));
@@ -114,6 +116,9 @@ void BM_Hdf5RecordMemory(benchmark::State& state) {
     state.counters["rss_growth_peak_mib"] = peakGrowth / (1 << 20);
     state.counters["rss_growth_after_close_mib"] = grownAfterClose / (1 << 20);
     state.counters["most_frames_queued"] = static_cast<double>(mostQueued);
+    rusage usage{}; // comparable with BM_RecordAndExport's when each runs alone
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // One frame's currents, as the writer converts every frame: the vector path beside the plain loop
@@ -135,5 +140,5 @@ void BM_FrameCurrents(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FrameCurrents)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Hdf5Record)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hdf5Record)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hdf5RecordMemory)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

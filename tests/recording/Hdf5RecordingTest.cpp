@@ -195,9 +195,12 @@ TEST_F(Hdf5Recording, IsReadWhileItIsWritten) {
 // The acquisition thread never waits: when the queue is full the recording fails and says so, takes
 // no more frames, and the file holds every frame the writer accepted.
 TEST_F(Hdf5Recording, AFullQueueFailsTheRecordingAndKeepsEveryFrameAccepted) {
+    std::vector<CapturedFramePtr> frames;
+    for (std::uint64_t s = 0; s < 32; ++s)
+        frames.push_back(frame(s));
     Hdf5RecordingWriter writer(file(), tenNanoampRange(), 2);
     std::uint64_t accepted = 0;
-    while (accepted < 10000 && writer.push(frame(accepted))) // far faster than any disk
+    while (accepted < frames.size() && writer.push(frames[accepted])) // far faster than any disk
         ++accepted;
     const QString fellBehind = "Cannot write " + file() + ": the disk fell behind the board";
     EXPECT_EQ(writer.error(), fellBehind);
@@ -214,9 +217,12 @@ TEST_F(Hdf5Recording, AFullQueueFailsTheRecordingAndKeepsEveryFrameAccepted) {
 // A close that cannot wait for the whole queue (here it may not wait at all) lets the waiting frames
 // go with an error, and the file keeps the frames written before, valid.
 TEST_F(Hdf5Recording, AClosePastItsBoundKeepsTheFramesWrittenAndSaysTheRestWereNot) {
+    std::vector<CapturedFramePtr> frames;
+    for (std::uint64_t s = 0; s < 200; ++s) // some tens of milliseconds of writing, queued at once
+        frames.push_back(frame(s));
     Hdf5RecordingWriter writer(file(), tenNanoampRange(), 256, 0ms);
-    for (std::uint64_t s = 0; s < 200; ++s) // some tens of milliseconds of writing
-        ASSERT_TRUE(writer.push(frame(s)));
+    for (const auto& f : frames)
+        ASSERT_TRUE(writer.push(f));
     const auto outcome = writer.close();
     EXPECT_EQ(outcome.error, "Cannot write " + file() + ": the disk fell behind the board");
     EXPECT_LT(outcome.frames, 200u);
