@@ -46,6 +46,14 @@ QString freshFile(const QTemporaryDir& dir) {
     return dir.filePath(QStringLiteral("bench_%1.h5").arg(++serial));
 }
 
+// CPU time the whole process has used, user and system, in seconds: the writer's thread included.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // The process's resident memory now, in bytes.
 double residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -56,7 +64,8 @@ double residentBytes() {
 
 // N frames made beforehand, pushed at once (the queue holds them all) and written by the writer's
 // thread; the time runs from the file's creation to its close. Files are fresh each time, as a
-// recording makes them.
+// recording makes them. Counter cpu_ms: the CPU time all threads spent on it, user and system, which
+// a busy machine disturbs less than the time.
 void BM_Hdf5Record(benchmark::State& state) {
     const QTemporaryDir dir;
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -65,8 +74,10 @@ void BM_Hdf5Record(benchmark::State& state) {
     for (std::size_t i = 0; i < count; ++i)
         frames.push_back(spreadFrame(i, random));
     qint64 bytes = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         const QString path = freshFile(dir);
+        const double cpuBefore = processCpuSeconds();
         Hdf5RecordingWriter writer(path, benchMetadata(), count);
         for (const auto& frame : frames)
             writer.push(frame);
@@ -74,11 +85,13 @@ void BM_Hdf5Record(benchmark::State& state) {
         if (!outcome.error.isEmpty() || outcome.frames != count)
             return state.SkipWithError(qPrintable(outcome.error));
         state.PauseTiming();
+        cpuSeconds += processCpuSeconds() - cpuBefore;
         bytes += QFile(path).size();
         QFile::remove(path);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(bytes);
+    state.counters["cpu_ms"] = cpuSeconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
 }
