@@ -33,6 +33,9 @@ inline constexpr auto parameterPollBackoff = 1ms; // sleep between polls of an e
 inline constexpr auto splashDuration = 1000ms;
 inline constexpr auto captureButtonLock = 1000ms;
 
+// Recording files.
+inline constexpr auto recordingCloseBound = 10s; // longest a closing HDF5 writer spends on its queue
+
 // Real boards (libftdi backend).
 inline constexpr unsigned ftdiDefaultTimeoutMs = 5000;  // libftdi's own, in force until the program sets one
 inline constexpr unsigned ftdiLongestTimeoutMs = 30000; // 0 ("wait forever") and longer are capped here

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libftdi1-dev
     umockdev libumockdev-dev
+    libhdf5-dev libtiff-dev python3-h5py python3-tifffile python3-numpy
     fonts-dejavu-core
     locales
     "$@"

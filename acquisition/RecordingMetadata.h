@@ -1,0 +1,38 @@
+// What a recording file says about the board and the program that made it. The caller fills it from
+// what was last applied to the board; the HDF5 writer stores it as attributes beside the frames.
+#pragma once
+
+#include "acquisition/Orientation.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace quorin {
+
+struct DacVoltage {
+    QString channel; // the channel's name, as GOA_DC2 or Vscan_H
+    double volts = 0;
+};
+
+struct RecordingMetadata {
+    QString boardSerial;
+    QString currentRange; // as the range selector names it, for example "150nA"
+    int rangeFactor = 25;
+    int int0Time = 180;                  // microseconds
+    QString chipType;                    // "Type A" or "Type B"
+    std::vector<DacVoltage> dacVoltages; // the sixteen channels in slot order, as last applied
+    double frameRate = 0;                // frames per second, as programmed
+    std::uint16_t cfgReg = 0;            // the ADC configuration register
+    QString mode;                        // "GOA" or "SCAN"
+    bool calibrationMapsInUse = false;
+    Orientation orientation; // what the operator was shown, after the fixed vertical flip
+    QString programVersion;
+    std::uint64_t framesRequested = 0; // the recording's N; 0 when open-ended
+    // Optional: one byte a pixel in the board's pixel order, non-zero marking a defective pixel.
+    // Empty: the file has no mask. Anything else must hold frame::pixelCount entries.
+    std::vector<std::uint8_t> defectMask;
+};
+
+} // namespace quorin

@@ -1,0 +1,79 @@
+// Shared by the recording file tests: frames holding a known pattern, and the reader of the files
+// with Debian's h5py and tifffile (read_recording.py, which checks the pattern on its side).
+#pragma once
+
+#include "acquisition/CapturedFrame.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+
+#include <sys/resource.h>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace quorin::testing {
+
+// Sample of pixel p in the frame numbered `sequence`: every code from 0 to 2^20 − 1 occurs, small
+// ones (no current) among them.
+inline std::uint32_t patternSample(std::uint64_t sequence, std::size_t p) {
+    return static_cast<std::uint32_t>((sequence * 7919 + p * 131) % (1u << 20));
+}
+
+inline CapturedFramePtr patternFrame(std::uint64_t sequence, std::chrono::steady_clock::time_point time,
+                                     int rangeFactor, int int0Time) {
+    auto frame = std::make_shared<CapturedFrame>();
+    frame->samples.resize(frame::pixelCount);
+    for (std::size_t p = 0; p < frame::pixelCount; ++p)
+        frame->samples[p] = patternSample(sequence, p);
+    frame->sequence = sequence;
+    frame->time = time;
+    frame->rangeFactor = rangeFactor;
+    frame->int0Time = int0Time;
+    return frame;
+}
+
+// What read_recording.py found; fails the test and returns an empty object when it could not read.
+inline QJsonObject readWithPython(const QStringList& arguments) {
+    QProcess reader;
+    reader.start(QStringLiteral(QUORIN_DEBIAN_PYTHON3),
+                 QStringList{QStringLiteral(QUORIN_READER_SCRIPT)} + arguments);
+    const bool finished = reader.waitForFinished(60000);
+    const QByteArray out = reader.readAllStandardOutput();
+    EXPECT_TRUE(finished && reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0)
+        << "read_recording.py " << arguments.join(' ').toStdString() << ":\n"
+        << reader.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(out).object();
+}
+
+// The process may write files of at most `bytes` while this lives; a write beyond fails with EFBIG
+// instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+} // namespace quorin::testing
