@@ -6,6 +6,7 @@
 #include "app/WindowState.h"
 #include "resources/QuorinResources.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "measure/MeasurementsWindow.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -22,6 +23,8 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     loadSettings(); // before the validators, so stored texts are taken as they are
     listDevices();
     createMenuBar();
+    measurementsWindow = new quorin::measure::MeasurementsWindow(this);
+    measurementsWindow->watchPicture(label);
     voltageValidator = new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral(R"(^-?((20(\.00?)?)|([0-1]?[0-9](\.\d{1,3})?))$)")), this);
     ensureCalibrationDirectory();

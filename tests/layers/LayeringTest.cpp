@@ -25,13 +25,15 @@ const std::map<std::string, std::set<std::string>> allowedIncludes = {
     {"dialogs", {}},                                 // the seam for message boxes and file dialogs
     {"resources", {}},                               // the image bundle
     {"acquisition", {"device", "runstate"}},         // the pipeline speaks to windows by signals only
+    {"measure", {"device", "runstate", "acquisition", "dialogs"}}, // measurements over published frames
     {"controls", {"device", "runstate", "dialogs"}}, // settings file and the main window's panels
     {"developer", {"device", "runstate", "dialogs"}},
-    {"app", {"device", "runstate", "dialogs", "resources", "acquisition", "controls", "developer", "sim"}},
-    {"bench", {"device", "runstate", "acquisition", "sim"}},
+    {"app",
+     {"device", "runstate", "dialogs", "resources", "acquisition", "measure", "controls", "developer", "sim"}},
+    {"bench", {"device", "runstate", "acquisition", "measure", "sim"}},
     {"tests",
-     {"device", "runstate", "sim", "dialogs", "resources", "acquisition", "controls", "developer", "app",
-      "tools"}},
+     {"device", "runstate", "sim", "dialogs", "resources", "acquisition", "measure", "controls", "developer",
+      "app", "tools"}},
     {"tools", {}},
 };
 
