@@ -11,8 +11,6 @@
 namespace quorin::measure {
 namespace {
 
-constexpr std::uint64_t noCode = std::uint64_t{1} << 32;
-
 // A mean or a deviation in codes above zero signal, converted as currentValue converts one code.
 double currentOfCodes(double codes, int rangeFactor, int int0Time) {
     return codes * 9.5367431640625e-7 * rangeFactor / int0Time * 1000;
@@ -63,29 +61,33 @@ int histogramBin(double current, double fullScale) {
     if (!(fullScale > 0) || !(current > 0))
         return 0;
     const double position = current / fullScale * histogramBins;
+    if (!(position >= 0)) // not a number: a frame with INT0 0 has no current to count
+        return 0;
     return position >= histogramBins - 1 ? histogramBins - 1 : static_cast<int>(position);
 }
 
 CodeBins::CodeBins(int rangeFactor, int int0Time) : rangeFactor_(rangeFactor), int0Time_(int0Time) {
     const double fullScale = fullScaleCurrent(rangeFactor, int0Time);
-    auto binOf = [&](std::uint64_t code) {
-        return histogramBin(currentValue(static_cast<std::uint32_t>(code), rangeFactor, int0Time), fullScale);
+    auto binOf = [&](std::uint32_t code) {
+        return histogramBin(currentValue(code, rangeFactor, int0Time), fullScale);
     };
-    // The bin grows with the code, so each edge is found by bisection over every 32-bit code.
-    for (std::size_t k = 1; k < edges_.size(); ++k) {
-        std::uint64_t low = 0, high = noCode; // the edge lies in [low, high]; high = none
+    for (std::uint32_t cell = 0; cell < cells; ++cell) {
+        const std::uint32_t first = cell << cellBits,
+                            last = std::min(first + (1u << cellBits) - 1, frame::fullScale);
+        const int bin = binOf(first);
+        cellBin_[cell] = static_cast<std::uint8_t>(bin);
+        // The bin grows with the code: the next one starts where bisection finds it, if in the cell.
+        std::uint32_t low = first, high = last + 1;
         while (low < high) {
-            const std::uint64_t middle = low + (high - low) / 2;
-            if (binOf(middle) >= static_cast<int>(k))
+            const std::uint32_t middle = low + (high - low) / 2;
+            if (binOf(middle) > bin)
                 high = middle;
             else
                 low = middle + 1;
         }
-        edges_[k] = low;
+        cellEdge_[cell] = low;
+        exact_ = exact_ && binOf(last) <= bin + 1;
     }
-    lastEdge_ = edges_[histogramBins - 1];
-    for (std::size_t cell = 0; cell < coarse_.size(); ++cell)
-        coarse_[cell] = static_cast<std::uint8_t>(binOf(cell << cellBits));
 }
 
 FrameStatistics frameStatisticsReference(const CapturedFrame& frame, QRect region) {
@@ -112,18 +114,27 @@ FrameStatistics frameStatisticsReference(const CapturedFrame& frame, QRect regio
     return s;
 }
 
-// Two passes a row: sums, extremes and counts in a loop the compiler vectorises, then the histogram
-// from the table. Within 20 bits every square and sum fits 64 bits.
-FrameStatistics frameStatistics(const CapturedFrame& frame, QRect region) {
-    FrameStatistics s = emptyStatistics(frame, region);
-    if (s.pixels == 0)
-        return s;
+namespace {
+
+// The codes of a region summed up exactly (within 20 bits every square and sum fits 64 bits).
+struct CodeSums {
+    std::uint64_t sum = 0;
+    std::uint64_t sumOfSquares = 0;
+    std::uint32_t minCode = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t maxCode = 0;
+    std::uint32_t saturated = 0;
+    std::uint32_t zeroSignal = 0;
+};
+
+// One loop over the region's rows with plain accumulators, so the compiler vectorises it; compiled
+// into a baseline and an AVX2 variant, chosen when the program runs.
+[[gnu::always_inline]] inline CodeSums sumCodesOf(const CapturedFrame& frame, QRect region) {
     std::uint64_t sum = 0, sumOfSquares = 0;
     std::uint32_t minCode = std::numeric_limits<std::uint32_t>::max(), maxCode = 0;
     std::uint32_t saturated = 0, zeroSignal = 0;
-    const int width = s.region.width();
-    for (int row = s.region.top(); row <= s.region.bottom(); ++row) {
-        const std::uint32_t* line = frame.samples.data() + row * frame::side + s.region.left();
+    const int width = region.width();
+    for (int row = region.top(); row <= region.bottom(); ++row) {
+        const std::uint32_t* line = frame.samples.data() + row * frame::side + region.left();
         for (int i = 0; i < width; ++i) {
             const std::uint32_t code = line[i];
             const std::uint64_t x = aboveZeroSignal(code);
@@ -135,20 +146,59 @@ FrameStatistics frameStatistics(const CapturedFrame& frame, QRect region) {
             zeroSignal += code <= frame::zeroSignal;
         }
     }
-    if (maxCode > frame::fullScale)
-        return frameStatisticsReference(frame, region);
-    s.minCode = minCode;
-    s.maxCode = maxCode;
-    s.saturated = saturated;
-    s.zeroSignal = zeroSignal;
+    return {sum, sumOfSquares, minCode, maxCode, saturated, zeroSignal};
+}
 
-    const CodeBins& bins = codeBinsFor(frame.rangeFactor, frame.int0Time);
-    for (int row = s.region.top(); row <= s.region.bottom(); ++row) {
-        const std::uint32_t* line = frame.samples.data() + row * frame::side + s.region.left();
-        for (int i = 0; i < width; ++i)
-            ++s.histogram[static_cast<std::size_t>(bins.bin(line[i]))];
+CodeSums sumCodesBaseline(const CapturedFrame& frame, QRect region) {
+    return sumCodesOf(frame, region);
+}
+
+[[gnu::target("avx2")]] CodeSums sumCodesAvx2(const CapturedFrame& frame, QRect region) {
+    return sumCodesOf(frame, region);
+}
+
+CodeSums sumCodes(const CapturedFrame& frame, QRect region) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? sumCodesAvx2(frame, region) : sumCodesBaseline(frame, region);
+}
+
+// Four histograms in turn, so neighbours in the same bin do not wait for each other's count. The
+// tables are the caller's copy, where the compiler sees that the counts cannot change them. Codes up
+// to full scale only.
+void countBins(const CodeBins& bins, const CapturedFrame& frame, QRect region, FrameStatistics& s) {
+    std::array<std::array<std::uint32_t, histogramBins>, 4> partial{};
+    const int width = region.width();
+    for (int row = region.top(); row <= region.bottom(); ++row) {
+        const std::uint32_t* line = frame.samples.data() + row * frame::side + region.left();
+        int i = 0;
+        for (; i + 4 <= width; i += 4)
+            for (std::size_t k = 0; k < 4; ++k)
+                ++partial[k][bins.binUpToFullScale(line[i + static_cast<int>(k)])];
+        for (; i < width; ++i)
+            ++partial[0][bins.binUpToFullScale(line[i])];
     }
-    finish(s, frame, sum, sumOfSquares);
+    for (std::size_t bin = 0; bin < histogramBins; ++bin)
+        s.histogram[bin] = partial[0][bin] + partial[1][bin] + partial[2][bin] + partial[3][bin];
+}
+
+} // namespace
+
+// Two passes: the sums, extremes and counts vectorised, then the histogram from the tables. A code
+// above 20 bits hands the frame to the reference, whose sums are wide enough for it.
+FrameStatistics frameStatistics(const CapturedFrame& frame, QRect region) {
+    FrameStatistics s = emptyStatistics(frame, region);
+    if (s.pixels == 0)
+        return s;
+    const CodeSums sums = sumCodes(frame, s.region);
+    const CodeBins bins = codeBinsFor(frame.rangeFactor, frame.int0Time);
+    if (sums.maxCode > frame::fullScale || !bins.exact())
+        return frameStatisticsReference(frame, region);
+    s.minCode = sums.minCode;
+    s.maxCode = sums.maxCode;
+    s.saturated = sums.saturated;
+    s.zeroSignal = sums.zeroSignal;
+    countBins(bins, frame, s.region, s);
+    finish(s, frame, sums.sum, sums.sumOfSquares);
     return s;
 }
 

@@ -43,32 +43,34 @@ int histogramBin(double current, double fullScale);
 FrameStatistics frameStatistics(const CapturedFrame& frame, QRect region);
 FrameStatistics frameStatisticsReference(const CapturedFrame& frame, QRect region);
 
-// The histogram bin of every 20-bit code and above for one range, from a table: what frameStatistics
-// uses in place of a conversion and a division per pixel. Equal to histogramBin of currentValue.
+// The histogram bin of every code for one range, from tables: what frameStatistics uses in place of a
+// conversion and two divisions a pixel. Equal to histogramBin of currentValue for every 32-bit code.
 class CodeBins {
 public:
     CodeBins(int rangeFactor, int int0Time);
-    int bin(std::uint32_t code) const {
-        if (code >= lastEdge_)
-            return histogramBins - 1;
-        // The cell's first bin, then up over the few edges inside the cell (bins are wider than cells).
-        int b = coarse_[std::min(code, frame::fullScale) >> cellBits];
-        while (code >= edges_[static_cast<std::size_t>(b) + 1])
-            ++b;
-        return b;
+    // Codes above full scale share its bin.
+    std::uint32_t bin(std::uint32_t code) const { return binUpToFullScale(std::min(code, frame::fullScale)); }
+    // A bin spans about 4,080 codes, a cell 1,024: a cell's codes lie in its first bin, or from the
+    // cell's edge on in the next one.
+    std::uint32_t binUpToFullScale(std::uint32_t code) const {
+        const std::uint32_t cell = code >> cellBits;
+        return cellBin_[cell] + (code >= cellEdge_[cell] ? 1u : 0u);
     }
+    // False if some cell held two bin edges (never for a range whose full scale is a current): the
+    // tables would then be wrong, and the fast path leaves the frame to the reference.
+    bool exact() const { return exact_; }
     bool covers(int rangeFactor, int int0Time) const {
         return rangeFactor == rangeFactor_ && int0Time == int0Time_;
     }
 
 private:
     static constexpr int cellBits = 10;
+    static constexpr std::size_t cells = (frame::fullScale >> cellBits) + 1;
     int rangeFactor_;
     int int0Time_;
-    // edges_[k]: the smallest code whose bin is k or more; 2^32 where no code reaches bin k.
-    std::array<std::uint64_t, histogramBins + 1> edges_{};
-    std::uint64_t lastEdge_ = 0;                                            // edges_[255]
-    std::array<std::uint8_t, (frame::fullScale >> cellBits) + 1> coarse_{}; // bin of each cell's first code
+    bool exact_ = true;
+    std::array<std::uint8_t, cells> cellBin_{};   // the bin of the cell's first code
+    std::array<std::uint32_t, cells> cellEdge_{}; // the first code of the next bin, or past the cell
 };
 
 } // namespace quorin::measure

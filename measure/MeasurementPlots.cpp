@@ -26,17 +26,17 @@ QCPRange paddedRange(double low, double high) {
 } // namespace
 
 HistogramPlot::HistogramPlot(QWidget* parent)
-    : QCustomPlot(parent), bins_(new QCPBars(xAxis, yAxis)), saturated_(new QCPBars(xAxis, yAxis)),
+    : QCustomPlot(parent), bins_(addGraph()), saturated_(new QCPBars(xAxis, yAxis)),
       zeroMarker_(new QCPItemStraightLine(this)), fullScaleMarker_(new QCPItemStraightLine(this)),
       fullScaleText_(new QCPItemText(this)) {
     styleAxes(*this, QStringLiteral("Current (nA)"), QStringLiteral("Pixels"));
+    bins_->setLineStyle(QCPGraph::lsStepLeft);
     bins_->setPen(Qt::NoPen);
     bins_->setBrush(lineColour);
-    bins_->setWidthType(QCPBars::wtPlotCoords);
+    bins_->setAntialiasedFill(false); // its edges are vertical and horizontal
     saturated_->setPen(Qt::NoPen);
     saturated_->setBrush(warningColour);
     saturated_->setWidthType(QCPBars::wtPlotCoords);
-    saturated_->moveAbove(bins_);
     for (QCPItemStraightLine* marker : {zeroMarker_, fullScaleMarker_})
         marker->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
     fullScaleText_->setText(QStringLiteral("full scale"));
@@ -55,25 +55,25 @@ void HistogramPlot::setLogarithmic(bool logarithmic) {
 }
 
 void HistogramPlot::display(const FrameStatistics& statistics) {
+    // Each bin from its left edge; the last count once more at full scale closes the last step. A log
+    // axis has no place for an empty bin: it is drawn below the axis.
     const double width = statistics.fullScale / histogramBins;
-    QVector<double> centres, counts;
-    centres.reserve(histogramBins);
-    counts.reserve(histogramBins);
+    QVector<double> edges, counts;
+    edges.reserve(histogramBins + 1);
+    counts.reserve(histogramBins + 1);
     double highest = 1;
-    for (int bin = 0; bin < histogramBins; ++bin) {
-        // The saturated pixels of the last bin are drawn on top, in the warning colour.
-        double count = statistics.histogram[static_cast<std::size_t>(bin)];
-        if (bin == histogramBins - 1)
-            count -= statistics.saturated;
-        highest = std::max(highest, static_cast<double>(statistics.histogram[static_cast<std::size_t>(bin)]));
-        if (logarithmic_ && count <= 0)
-            continue; // a log axis has no place for an empty bin
-        centres.push_back((bin + 0.5) * width);
-        counts.push_back(count);
+    for (int bin = 0; bin <= histogramBins; ++bin) {
+        const double count = statistics.histogram[static_cast<std::size_t>(std::min(bin, histogramBins - 1))];
+        highest = std::max(highest, count);
+        edges.push_back(bin * width);
+        counts.push_back(logarithmic_ && count <= 0 ? 0.5 : count);
     }
-    bins_->setWidth(width);
-    bins_->setData(centres, counts, true);
+    bins_->setData(edges, counts, true);
+    // The saturated pixels of the last bin, on top of its others, in the warning colour.
+    const double lastBin = statistics.histogram[histogramBins - 1];
     saturated_->setWidth(width);
+    saturated_->setBaseValue(logarithmic_ ? std::max(lastBin - statistics.saturated, 0.5)
+                                          : lastBin - statistics.saturated);
     if (statistics.saturated > 0)
         saturated_->setData({(histogramBins - 0.5) * width}, {static_cast<double>(statistics.saturated)},
                             true);
@@ -96,7 +96,7 @@ void HistogramPlot::display(const FrameStatistics& statistics) {
 SeriesPlot::SeriesPlot(QWidget* parent)
     : QCustomPlot(parent), mean_(addGraph()), low_(addGraph()), high_(addGraph()) {
     styleAxes(*this, QStringLiteral("Time (s)"), QStringLiteral("Mean (nA)"));
-    mean_->setPen(QPen(lineColour, 1.5));
+    mean_->setPen(QPen(lineColour, 1));
     for (QCPGraph* edge : {low_, high_})
         edge->setPen(Qt::NoPen);
     low_->setBrush(fillColour);
@@ -131,7 +131,7 @@ void SeriesPlot::display(const RegionSeries& series) {
 
 ProfilePlot::ProfilePlot(QWidget* parent) : QCustomPlot(parent), currents_(addGraph()) {
     styleAxes(*this, QStringLiteral("Column"), QStringLiteral("Current (nA)"));
-    currents_->setPen(QPen(lineColour, 1.5));
+    currents_->setPen(QPen(lineColour, 1));
     currents_->setLineStyle(QCPGraph::lsStepCenter);
 }
 

@@ -22,8 +22,9 @@ public:
     bool logarithmic() const { return logarithmic_; }
 
 private:
-    QCPBars* bins_;
-    QCPBars* saturated_; // stacked on the last bin
+    // One filled step line: Qt fills one polygon far faster than 256 thin bars.
+    QCPGraph* bins_;
+    QCPBars* saturated_; // the saturated part of the last bin, drawn over it
     QCPItemStraightLine* zeroMarker_;
     QCPItemStraightLine* fullScaleMarker_;
     QCPItemText* fullScaleText_;

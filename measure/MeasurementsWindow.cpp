@@ -72,7 +72,7 @@ MeasurementsWindow::MeasurementsWindow(QWidget* parent) : QWidget(parent, Qt::Wi
     });
 
     poll_.setInterval(pollInterval);
-    connect(&poll_, &QTimer::timeout, this, &MeasurementsWindow::takeFrame);
+    connect(&poll_, &QTimer::timeout, this, &MeasurementsWindow::poll);
     sinceRefresh_.start();
     refresh();
 }
@@ -109,14 +109,20 @@ PictureProbe* MeasurementsWindow::watchPicture(QLabel* picture) {
     return probe_;
 }
 
+bool MeasurementsWindow::takeFrame() {
+    if (!source_)
+        return false;
+    LatestFrame::Taken taken = source_->take();
+    const bool news = taken.frame || taken.skipped;
+    measurements_.addFrame(std::move(taken.frame), taken.skipped);
+    stale_ = stale_ || news;
+    return news;
+}
+
 // Every frame feeds the statistics and the time series; the drawing waits for the display rate and
 // for the window to be seen.
-void MeasurementsWindow::takeFrame() {
-    if (source_) {
-        LatestFrame::Taken taken = source_->take();
-        stale_ = stale_ || taken.frame || taken.skipped;
-        measurements_.addFrame(std::move(taken.frame), taken.skipped);
-    }
+void MeasurementsWindow::poll() {
+    takeFrame();
     if (stale_ && isVisible() && sinceRefresh_.elapsed() >= redrawInterval.count())
         refresh();
 }

@@ -57,8 +57,8 @@ public:
     const LiveMeasurements& measurements() const { return measurements_; }
 
 public slots:
-    // Takes the newest frame, if any, and redraws when due. The poll timer calls it.
-    void takeFrame();
+    // Takes the newest frame from the source, if any; true when something was taken or skipped.
+    bool takeFrame();
     // Readouts and plots from what was taken, now.
     void refresh();
     void redrawPlots();
@@ -67,6 +67,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The poll: takes a frame and redraws when due.
+    void poll();
     void buildForm();
     void showStatistics();
     void showAcquisition();

@@ -149,17 +149,22 @@ TEST(FrameStatistics, AFrameOfTheWrongSizeCountsNothing) {
 
 // The table behind the fast histogram gives the bin of the plain conversion for every code.
 TEST(CodeBins, EveryCodeFallsInTheBinOfItsCurrent) {
-    for (const auto& [rangeFactor, int0Time] : {std::pair{25, 180}, {4, 180}, {4, 4000}, {25, 1}, {0, 180}}) {
+    // Beside the ranges: degenerate factors that must still give a bin (0) and never a fault.
+    for (const auto& [rangeFactor, int0Time] :
+         {std::pair{25, 180}, {4, 180}, {4, 4000}, {25, 1}, {0, 180}, {25, 0}, {-4, 180}}) {
         const CodeBins bins(rangeFactor, int0Time);
         const double fullScale = fullScaleCurrent(rangeFactor, int0Time);
+        const auto plainBin = [&](std::uint32_t code) {
+            return static_cast<std::uint32_t>(
+                histogramBin(currentValue(code, rangeFactor, int0Time), fullScale));
+        };
         int mismatches = 0;
         for (std::uint32_t code = 0; code <= frame::fullScale + 10; ++code)
-            mismatches +=
-                bins.bin(code) != histogramBin(currentValue(code, rangeFactor, int0Time), fullScale);
+            mismatches += bins.bin(code) != plainBin(code);
         for (std::uint32_t code : {0x100000u, 0x7FFFFFFFu, 0xFFFFFFFFu})
-            mismatches +=
-                bins.bin(code) != histogramBin(currentValue(code, rangeFactor, int0Time), fullScale);
+            mismatches += bins.bin(code) != plainBin(code);
         EXPECT_EQ(mismatches, 0) << "range factor " << rangeFactor << ", INT0 " << int0Time;
+        EXPECT_TRUE(bins.exact());
     }
 }
 
