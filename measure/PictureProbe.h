@@ -55,7 +55,9 @@ private:
     void mouseMoved(QPoint point);
     void mouseReleased(QPoint point);
 
-    QPointer<QLabel> picture_;
+    // Read only while handling the picture's own events (a QPointer would downcast a label that is
+    // being destroyed when its last events arrive).
+    QLabel* const picture_;
     QPointer<RegionOverlay> overlay_;
     std::function<Orientation()> orientation_;
     QRect region_;
