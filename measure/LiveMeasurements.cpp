@@ -5,7 +5,12 @@
 
 namespace quorin::measure {
 
-LiveMeasurements::LiveMeasurements() : region_(sensorFrame()) {}
+// Before the first frame: nothing counted, over the whole frame, on the scale of the default range.
+LiveMeasurements::LiveMeasurements() : region_(sensorFrame()) {
+    const CapturedFrame defaults;
+    statistics_.region = region_;
+    statistics_.fullScale = fullScaleCurrent(defaults.rangeFactor, defaults.int0Time);
+}
 
 void LiveMeasurements::addFrame(CapturedFramePtr frame, std::uint64_t skipped) {
     skipped_ += skipped;
