@@ -1,5 +1,7 @@
 #include "acquisition/Orientation.h"
 
+#include "acquisition/FrameFormat.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -31,6 +33,30 @@ constexpr std::array<QuarterTurn, 8> quarterTurns{{
     {true, 0, 1, 0},        // 270°, mirrored
 }};
 
+const QuarterTurn& quarterTurn(Orientation orientation) {
+    const int turns = (orientation.rotation / 90 % 4 + 4) % 4;
+    return quarterTurns[static_cast<std::size_t>(turns * 2 + (orientation.mirror ? 1 : 0))];
+}
+
+// cv::flip's codes on one position; each is its own inverse.
+PixelPosition flipped(PixelPosition p, int flipCode) {
+    constexpr int last = frame::side - 1;
+    switch (flipCode) {
+    case 0:
+        return {last - p.row, p.column};
+    case 1:
+        return {p.row, last - p.column};
+    case -1:
+        return {last - p.row, last - p.column};
+    default:
+        return p;
+    }
+}
+
+PixelPosition transposed(PixelPosition p, bool transpose) {
+    return transpose ? PixelPosition{p.column, p.row} : p;
+}
+
 // Copies `base` into `oriented` moved by (rows, columns), black where nothing moves in.
 void shiftedCopy(const cv::Mat& base, int rows, int columns, cv::Mat& oriented) {
     const int side = base.rows;
@@ -46,6 +72,18 @@ void shiftedCopy(const cv::Mat& base, int rows, int columns, cv::Mat& oriented) 
 }
 
 } // namespace
+
+PixelPosition orientedPosition(Orientation orientation, PixelPosition grey) {
+    const QuarterTurn& turn = quarterTurn(orientation);
+    const PixelPosition base = flipped(transposed(grey, turn.transpose), turn.flipCode);
+    return {base.row + turn.rowShift, base.column + turn.columnShift};
+}
+
+PixelPosition greyPosition(Orientation orientation, PixelPosition oriented) {
+    const QuarterTurn& turn = quarterTurn(orientation);
+    const PixelPosition base{oriented.row - turn.rowShift, oriented.column - turn.columnShift};
+    return transposed(flipped(base, turn.flipCode), turn.transpose);
+}
 
 void orientFrameReference(const cv::Mat& grey, Orientation orientation, cv::Mat& oriented) {
     oriented = grey.clone();
@@ -64,8 +102,7 @@ void orientFrame(const cv::Mat& grey, Orientation orientation, cv::Mat& oriented
         orientFrameReference(grey, orientation, oriented);
         return;
     }
-    const QuarterTurn& turn =
-        quarterTurns[static_cast<std::size_t>(rotation / 90 * 2 + (orientation.mirror ? 1 : 0))];
+    const QuarterTurn& turn = quarterTurn(orientation);
     oriented.create(grey.size(), grey.type());
     const bool shifted = turn.rowShift != 0 || turn.columnShift != 0;
     cv::Mat base = grey;

@@ -23,6 +23,18 @@ void orientFrameReference(const cv::Mat& grey, Orientation orientation, cv::Mat&
 // storage kept by the caller; neither matrix is reallocated once it has the frame's shape.
 void orientFrame(const cv::Mat& grey, Orientation orientation, cv::Mat& oriented, cv::Mat& scratch);
 
+// The permutation orientFrame applies to a 256 × 256 frame, pixel by pixel (quarter turns only): where a
+// pixel of the grey frame lands in the oriented frame, and which grey pixel an oriented pixel shows. The two
+// are inverse to each other; a position outside 0 … 255 is not in the frame (the shifted centre pushes one
+// row or column out and leaves a black one on the other side).
+struct PixelPosition {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(PixelPosition, PixelPosition) = default;
+};
+PixelPosition orientedPosition(Orientation orientation, PixelPosition grey);
+PixelPosition greyPosition(Orientation orientation, PixelPosition oriented);
+
 inline constexpr int presentationSide = 750;
 
 // The oriented frame as an 8-bit indexed image without colour table (Qt shows such an image as

@@ -4,6 +4,7 @@
 #include "runstate/ProcessState.h"
 #include "app/WindowState.h"
 #include "app/Styles.h"
+#include "measure/MeasurementsWindow.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -45,10 +46,12 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Contact Us"), "contactUsButton", contactUsAction, contactUsButton);
     makeEntry(QStringLiteral("Screen Exchange"), "screenExchangeButton", screenExchangeAction,
               screenExchangeButton);
+    makeEntry(QStringLiteral("Measurements"), "measurementsButton", measurementsAction, measurementsButton);
 
     settingMenu->addAction(calibrationAction);
     helpMenu->addAction(contactUsAction);
     windowMenu->addAction(screenExchangeAction);
+    windowMenu->addAction(measurementsAction);
     menuBar_->addMenu(settingMenu);
     menuBar_->addMenu(windowMenu);
     menuBar_->addMenu(helpMenu);
@@ -58,6 +61,7 @@ void Quorin_Interface::createMenuBar() {
     connect(contactUsButton, &QPushButton::clicked, this, &Quorin_Interface::ConnectUs);
     connect(screenExchangeButton, &QPushButton::clicked, this, &Quorin_Interface::toggleFullscreen);
     connect(calibrationButton, &QPushButton::clicked, this, &Quorin_Interface::on_Calibration_click);
+    connect(measurementsButton, &QPushButton::clicked, this, &Quorin_Interface::showMeasurements);
     // The developer gate is reached only by its hidden entry; "Language" has no handler.
     developerModeButton->hide();
 }
@@ -123,6 +127,13 @@ void Quorin_Interface::toggleFullscreen() {
         leaveFullscreen();
     else
         enterFullscreen();
+    windowMenu->close();
+}
+
+void Quorin_Interface::showMeasurements() {
+    measurementsWindow->show();
+    measurementsWindow->raise();
+    measurementsWindow->activateWindow();
     windowMenu->close();
 }
 

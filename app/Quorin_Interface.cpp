@@ -5,6 +5,7 @@
 #include "app/ComboBoxDelegate.h"
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
+#include "measure/MeasurementsWindow.h"
 #include "resources/QuorinResources.h"
 
 #include <QComboBox>
@@ -22,6 +23,8 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     loadSettings(); // before the validators, so stored texts are taken as they are
     listDevices();
     createMenuBar();
+    measurementsWindow = new quorin::measure::MeasurementsWindow(this);
+    measurementsWindow->watchPicture(label);
     voltageValidator = new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral(R"(^-?((20(\.00?)?)|([0-1]?[0-9](\.\d{1,3})?))$)")), this);
     ensureCalibrationDirectory();

@@ -32,6 +32,9 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidgetAction;
 class Quorin_VideoThread;
+namespace quorin::measure {
+class MeasurementsWindow;
+}
 
 class Quorin_Interface : public QMainWindow {
     Q_OBJECT
@@ -100,11 +103,13 @@ protected:
     QWidgetAction* languageAction = nullptr;
     QWidgetAction* contactUsAction = nullptr;
     QWidgetAction* screenExchangeAction = nullptr;
+    QWidgetAction* measurementsAction = nullptr;
     QPushButton* developerModeButton = nullptr;
     QPushButton* calibrationButton = nullptr;
     QPushButton* languageButton = nullptr;
     QPushButton* contactUsButton = nullptr;
     QPushButton* screenExchangeButton = nullptr;
+    QPushButton* measurementsButton = nullptr;
 
     // Form: picture and overlay panels.
     QLabel* label = nullptr;
@@ -221,6 +226,9 @@ protected:
     // The one acquisition thread object of the process.
     Quorin_VideoThread* videoThread = nullptr;
 
+    // The "Measurements" window, created hidden and kept for the whole run; it watches `label`.
+    quorin::measure::MeasurementsWindow* measurementsWindow = nullptr;
+
 private:
     void setupForm();
     void setupSettingsPanel();
@@ -241,6 +249,7 @@ private:
     void enterFullscreen();
     void leaveFullscreen();
     void redrawLastImage();
+    void showMeasurements();
     // The full capture stop path: stop protocol, apply command, indicator.
     void stopCapture();
     // Indicator, button text and both capture flags from the loop's capture state.

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, VoltageField,
                                            Typed{"20.1", false}, Typed{"21", false}, Typed{"1.2345", false},
                                            Typed{"abc", false}, Typed{"-20.000", false}));
 
-TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeAndContactButtonsOnly) {
+TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButtonsOnly) {
     QMenuBar* bar = window->menuBar();
     QStringList titles;
     QStringList entries;
@@ -103,9 +103,9 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeAndContactButtonsOnly) {
         }
     }
     EXPECT_EQ(titles, (QStringList{"    Setting    ", "    Window    ", "    Help    "}));
-    EXPECT_EQ(entries, (QStringList{"Calibration", "Screen Exchange", "Contact Us"}));
+    EXPECT_EQ(entries, (QStringList{"Calibration", "Screen Exchange", "Measurements", "Contact Us"}));
 
-    // All five entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
+    // All six entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
     QStringList built;
     for (auto* action : window->findChildren<QWidgetAction*>()) {
         auto* button = qobject_cast<QPushButton*>(action->defaultWidget());
@@ -119,5 +119,6 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeAndContactButtonsOnly) {
     }
     built.sort();
     EXPECT_EQ(built,
-              (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Screen Exchange"}));
+              (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Measurements",
+                           "Screen Exchange"}));
 }

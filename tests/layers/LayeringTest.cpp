@@ -19,20 +19,23 @@ namespace {
 // The one place that states the layers: each folder may include its own headers and those of the
 // folders listed beside it; every other direction is forbidden. A new folder gets a row here.
 const std::map<std::string, std::set<std::string>> allowedIncludes = {
-    {"device", {}},                                  // the link to the board, below everything
-    {"runstate", {"device"}},                        // run state shared by windows and the thread
-    {"sim", {"device"}},                             // the simulated board behind the driver API
-    {"usbsim", {"device", "sim"}},                   // the simulated board behind an emulated USB bridge
-    {"dialogs", {}},                                 // the seam for message boxes and file dialogs
-    {"resources", {}},                               // the image bundle
-    {"acquisition", {"device", "runstate"}},         // the pipeline speaks to windows by signals only
+    {"device", {}},                          // the link to the board, below everything
+    {"runstate", {"device"}},                // run state shared by windows and the thread
+    {"sim", {"device"}},                     // the simulated board behind the driver API
+    {"usbsim", {"device", "sim"}},           // the simulated board behind an emulated USB bridge
+    {"dialogs", {}},                         // the seam for message boxes and file dialogs
+    {"resources", {}},                       // the image bundle
+    {"acquisition", {"device", "runstate"}}, // the pipeline speaks to windows by signals only
+    {"measure", {"device", "runstate", "acquisition", "dialogs"}}, // measurements over published frames
     {"controls", {"device", "runstate", "dialogs"}}, // settings file and the main window's panels
     {"developer", {"device", "runstate", "dialogs"}},
-    {"app", {"device", "runstate", "dialogs", "resources", "acquisition", "controls", "developer", "sim"}},
-    {"bench", {"device", "runstate", "acquisition", "sim", "usbsim"}},
+    {"app",
+     {"device", "runstate", "dialogs", "resources", "acquisition", "measure", "controls", "developer",
+      "sim"}},
+    {"bench", {"device", "runstate", "acquisition", "measure", "sim", "usbsim"}},
     {"tests",
-     {"device", "runstate", "sim", "usbsim", "dialogs", "resources", "acquisition", "controls", "developer",
-      "app", "tools"}},
+     {"device", "runstate", "sim", "usbsim", "dialogs", "resources", "acquisition", "measure", "controls",
+      "developer", "app", "tools"}},
     {"tools", {}},
 };
 
