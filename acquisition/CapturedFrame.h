@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace quorin {
@@ -20,5 +21,9 @@ struct CapturedFrame {
 };
 
 using CapturedFramePtr = std::shared_ptr<const CapturedFrame>;
+
+// The frame's bytes as the board sent them, decoded once into a new shared frame.
+CapturedFramePtr captureFrame(std::span<const std::uint8_t, frame::frameBytes> bytes, std::uint64_t sequence,
+                              std::chrono::steady_clock::time_point time, int rangeFactor, int int0Time);
 
 } // namespace quorin

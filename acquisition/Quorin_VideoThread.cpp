@@ -106,10 +106,16 @@ void Quorin_VideoThread::run() {
     BlockAssembler assembler;
     std::vector<std::uint8_t> readBuffer(frame::blockBytes);
     recorder_.runStarted();
+    framesReceived_.store(0, std::memory_order_relaxed);
+    framesRestarted_.store(0, std::memory_order_relaxed);
     while (fetchFrame(assembler, readBuffer)) {
         // The pause is counted from the frame's arrival, so the frame's own processing fits inside it
         // rather than adding to it.
         const auto arrived = std::chrono::steady_clock::now();
+        const std::uint64_t sequence = framesReceived_.fetch_add(1, std::memory_order_relaxed);
+        published_.publish(captureFrame(assembler.frame(), sequence, arrived,
+                                        rangeFactor.load(std::memory_order_relaxed),
+                                        int0Time.load(std::memory_order_relaxed)));
         emit labelUishow(processFrame(assembler.frame()));
         std::this_thread::sleep_until(arrived + bounds::framePause);
         if (!acquisitionRunning.load(std::memory_order_relaxed))
@@ -123,6 +129,7 @@ void Quorin_VideoThread::requestBlock(int block) {
 }
 
 void Quorin_VideoThread::restartFrame(BlockAssembler& assembler) {
+    framesRestarted_.fetch_add(1, std::memory_order_relaxed);
     // Whatever is still on its way belongs to the abandoned request.
     FT_Purge(deviceHandle, FT_PURGE_RX);
     assembler.restart();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "acquisition/BlockAssembler.h"
+#include "acquisition/CapturedFrame.h"
 #include "acquisition/GreyMapping.h"
+#include "acquisition/LatestFrame.h"
 #include "acquisition/LevelMaps.h"
 #include "acquisition/Orientation.h"
 #include "acquisition/Recorder.h"
@@ -87,6 +89,14 @@ public:
 
     quorin::Recorder& recorder() { return recorder_; }
 
+    // Every complete frame, published for the windows as an immutable shared frame; a window slower
+    // than the board takes the newest and the skipped ones are counted there.
+    quorin::LatestFrame& publishedFrames() { return published_; }
+    // Counts of the current (or last) capture, safe from any thread: complete frames, and frames
+    // requested again (an over-full block or a silent board).
+    std::uint64_t framesReceived() const { return framesReceived_.load(std::memory_order_relaxed); }
+    std::uint64_t framesRestarted() const { return framesRestarted_.load(std::memory_order_relaxed); }
+
 signals:
     void labelUishow(QImage Qtemp);
     void savepic(QImage Qtemp);
@@ -123,6 +133,10 @@ private:
     std::vector<std::uint32_t> onMean_;
     std::vector<std::uint32_t> offMean_;
     QStringList unwrittenCalibration_;
+
+    quorin::LatestFrame published_;
+    std::atomic<std::uint64_t> framesReceived_{0};
+    std::atomic<std::uint64_t> framesRestarted_{0};
 
     // Signalled by the driver when bytes arrive, and by the stop protocol.
     quorin::ReceiveEvent receiveEvent_;

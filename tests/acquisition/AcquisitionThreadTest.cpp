@@ -131,6 +131,25 @@ INSTANTIATE_TEST_SUITE_P(Deliveries, AcquisitionDelivery,
                                            DeliveryCase{"stray_handshake_bytes", 0, 37}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each frame is published once, decoded as the board sent it, numbered within its capture; a consumer
+// that looks rarely gets the newest and is told how many it missed.
+TEST_F(AcquisitionThread, FramesArePublishedAsTheBoardSentThem) {
+    listen();
+    thread.rangeFactor = 4;
+    thread.int0Time = 90;
+    thread.startAcquisition(handle, FT_OK);
+    ASSERT_TRUE(waitForPictures(3));
+    ASSERT_TRUE(thread.stopAndWait(quorin::bounds::acquisitionStopBound));
+    const auto taken = thread.publishedFrames().take();
+    ASSERT_NE(taken.frame, nullptr);
+    EXPECT_EQ(taken.frame->samples, board().noiseFreeFrame(LightSource::Scene, board().int0Ticks()));
+    EXPECT_EQ(taken.frame->sequence + 1, thread.framesReceived());
+    EXPECT_EQ(taken.skipped, taken.frame->sequence) << "every earlier frame went unseen";
+    EXPECT_EQ(taken.frame->rangeFactor, 4);
+    EXPECT_EQ(taken.frame->int0Time, 90);
+    EXPECT_EQ(thread.framesRestarted(), 0u);
+}
+
 TEST_F(AcquisitionThread, UnplugEndsTheLoopWithNoFurtherPicture) {
     listen();
     thread.startAcquisition(handle, FT_OK);
