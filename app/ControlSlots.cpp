@@ -7,6 +7,7 @@
 #include "developer/Developer_Mode.h"
 #include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
+#include "runstate/AppliedToBoard.h"
 #include "runstate/ProcessState.h"
 
 #include <QLabel>
@@ -47,7 +48,7 @@ void Quorin_Interface::on_TFTConfig_click() {
         return;
     }
     const auto chip = radioSCAN->isChecked() ? quorin::ChipType::TypeA : quorin::ChipType::TypeB;
-    if (quorin::sendConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, chip), lastStatus) !=
+    if (quorin::applyConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, chip), lastStatus) !=
         FT_OK) {
         cannotReachBoard();
         return;
@@ -84,7 +85,7 @@ void Quorin_Interface::on_Chip_switch() {
     const auto chip = radioGOA->isChecked() ? quorin::ChipType::TypeB : quorin::ChipType::TypeA;
     const quorin::ChipPreset& preset = quorin::chipPreset(chip);
     // The chip's voltages replace the operator's only once the board has taken the chip.
-    if (quorin::sendConfiguration(deviceHandle, quorin::modeSelectCommand(preset.mode), lastStatus) !=
+    if (quorin::applyConfiguration(deviceHandle, quorin::modeSelectCommand(preset.mode), lastStatus) !=
         FT_OK) {
         cannotReachBoard();
         return;

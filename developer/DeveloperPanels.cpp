@@ -7,7 +7,7 @@
 #include "device/ParameterBlock.h"
 #include "device/TimingPackets.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/FramePeriod.h"
+#include "runstate/AppliedToBoard.h"
 
 #include <QLineEdit>
 #include <QTextEdit>
@@ -98,7 +98,7 @@ Developer_Mode::Sent Developer_Mode::sendAdc() {
         return Sent::Refused;
     }
     writeTrace(cfgRegTrace(*cfgReg));
-    return sent(sendConfiguration(deviceHandle, adcPacket(*int0, *int1, *cfgReg), lastStatus));
+    return sent(applyConfiguration(deviceHandle, adcPacket(*int0, *int1, *cfgReg), lastStatus));
 }
 
 void Developer_Mode::on_FREQConfig_Clicked() {
@@ -137,14 +137,13 @@ Developer_Mode::Sent Developer_Mode::sendDac() {
     std::array<int, 16> codes{};
     std::transform(ui->dac.begin(), ui->dac.end(), codes.begin(),
                    [](const QLineEdit* f) { return voltageToCode(f->text().toDouble()); });
-    return sent(sendConfiguration(deviceHandle, voltagePacket(codes), lastStatus));
+    return sent(applyConfiguration(deviceHandle, voltagePacket(codes), lastStatus));
 }
 
 void Developer_Mode::on_GOAConfig_Clicked() {
     report(sendGoa());
 }
 
-// A timing packet that reached the board gives its frame period to the acquisition loop.
 Developer_Mode::Sent Developer_Mode::sendGoa() {
     if (!readyToSend(ui->goa, QStringLiteral("Some Timing input fields are empty")))
         return Sent::Refused;
@@ -155,10 +154,7 @@ Developer_Mode::Sent Developer_Mode::sendGoa() {
     }
     const Bytes packet = goaPacket(*values);
     writeTrace(byteDumpTrace(packet, localTimeNow()));
-    if (sendConfiguration(deviceHandle, packet, lastStatus) != FT_OK)
-        return Sent::Failed;
-    noteFramePeriod(BoardMode::Goa, (*values)[goaTotalPeriodIndex]);
-    return Sent::Done;
+    return sent(applyConfiguration(deviceHandle, packet, lastStatus));
 }
 
 void Developer_Mode::on_SCANConfig_Clicked() {
@@ -179,10 +175,7 @@ Developer_Mode::Sent Developer_Mode::sendScan() {
     const Bytes packet = scanPacket(*values);
     writeTrace(scanChecksumTrace(packet.back()));
     writeTrace(hexRepresentationTrace(packet));
-    if (sendConfiguration(deviceHandle, packet, lastStatus) != FT_OK)
-        return Sent::Failed;
-    noteFramePeriod(BoardMode::Scan, (*values)[scanValueCount - 1]);
-    return Sent::Done;
+    return sent(applyConfiguration(deviceHandle, packet, lastStatus));
 }
 
 void Developer_Mode::on_ReadParam_Clicked() {

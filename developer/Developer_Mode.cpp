@@ -6,6 +6,7 @@
 #include "device/PacketTrace.h"
 #include "device/TimingPackets.h"
 #include "dialogs/OperatorDialogs.h"
+#include "runstate/AppliedToBoard.h"
 #include "runstate/RunningDataManager.h"
 
 #include <QLineEdit>
@@ -115,7 +116,7 @@ Developer_Mode::Sent Developer_Mode::sendMode() {
     if (refusedDuringCapture())
         return Sent::Refused;
     const auto mode = ui->radioGOA->isChecked() ? quorin::BoardMode::Goa : quorin::BoardMode::Scan;
-    return quorin::sendConfiguration(deviceHandle, quorin::modeSelectCommand(mode), lastStatus) == FT_OK
+    return quorin::applyConfiguration(deviceHandle, quorin::modeSelectCommand(mode), lastStatus) == FT_OK
                ? Sent::Done
                : Sent::Failed;
 }

@@ -6,6 +6,7 @@
 #include "controls/SettingsModel.h"
 #include "developer/Developer_Mode.h"
 #include "device/TimingPackets.h"
+#include "runstate/AppliedToBoard.h"
 #include "runstate/ProcessState.h"
 #include "tests/support/MainWindowFixture.h"
 
@@ -250,6 +251,37 @@ INSTANTIATE_TEST_SUITE_P(Buttons, UnreachableBoard,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The developer window writes through the board open now: after Close and Open, the new handle.
+// What reached the board is remembered once each, last applied last, and the board reads it back.
+TEST_F(ControlPanels, WhatTheBoardTookIsRememberedInTheOrderApplied) {
+    openQuietly();
+    click("pushButton_11");
+    check("radioButton_3");
+    click("pushButton_6");
+    check("radioGOA");
+    click("pushButton_switch");
+    click("pushButton_11"); // the voltages again, now in the Type B slots
+
+    const auto kinds = [] {
+        std::vector<std::uint8_t> types;
+        for (const Bytes& packet : appliedConfiguration.packets())
+            types.push_back(packet[3]);
+        return types;
+    };
+    using namespace packetType;
+    EXPECT_EQ(kinds(), (std::vector<std::uint8_t>{adc, scan, goa, modeSelect, voltage}));
+    EXPECT_EQ(appliedConfiguration.mode(), BoardMode::Goa);
+    EXPECT_DOUBLE_EQ(*appliedConfiguration.framesPerSecond(), 5.0);
+    FT_STATUS status = FT_OK;
+    const ReadBack readBack = readParameterBlock(deviceHandle, status);
+    ASSERT_EQ(readBack.outcome, ReadBackOutcome::Complete);
+    EXPECT_TRUE(appliedConfiguration.differencesFrom(readBack.block).empty());
+
+    board().unplug(); // a write that fails is not remembered
+    click("pushButton_11");
+    EXPECT_EQ(kinds().back(), voltage);
+    EXPECT_EQ(appliedConfiguration.packets().size(), 5u);
+}
+
 TEST_F(ControlPanels, DeveloperWindowFollowsCloseAndOpen) {
     openBoard();
     const FT_HANDLE first = deviceHandle;

@@ -3,6 +3,7 @@
 #include "app/Station.h"
 #include "app/WindowState.h"
 #include "dialogs/OperatorDialogs.h"
+#include "runstate/AppliedToBoard.h"
 #include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
@@ -37,6 +38,7 @@ void resetProcessState() {
         state->stepRotation();
     noteFramePeriod(BoardMode::Goa, 0);
     noteFramePeriod(BoardMode::Scan, 0);
+    appliedConfiguration.clear();
 }
 
 } // namespace
