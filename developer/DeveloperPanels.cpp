@@ -8,6 +8,7 @@
 #include "device/TimingPackets.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/FramePeriod.h"
+#include "runstate/IntegrationTime.h"
 
 #include <QLineEdit>
 #include <QTextEdit>
@@ -98,7 +99,10 @@ Developer_Mode::Sent Developer_Mode::sendAdc() {
         return Sent::Refused;
     }
     writeTrace(cfgRegTrace(*cfgReg));
-    return sent(sendConfiguration(deviceHandle, adcPacket(*int0, *int1, *cfgReg), lastStatus));
+    if (sendConfiguration(deviceHandle, adcPacket(*int0, *int1, *cfgReg), lastStatus) != FT_OK)
+        return Sent::Failed;
+    noteIntegrationTime(integrationTime()); // the whole number the packet carries
+    return Sent::Done;
 }
 
 void Developer_Mode::on_FREQConfig_Clicked() {
@@ -213,4 +217,5 @@ void Developer_Mode::analyParam(UCHAR* data) {
         if (auto* field = findChild<QLineEdit*>(QString::fromStdString(row.field)))
             field->setText(value);
     }
+    noteIntegrationTime(integrationTime()); // as the board holds it
 }

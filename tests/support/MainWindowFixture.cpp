@@ -4,6 +4,7 @@
 #include "app/WindowState.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/FramePeriod.h"
+#include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
@@ -37,6 +38,7 @@ void resetProcessState() {
         state->stepRotation();
     noteFramePeriod(BoardMode::Goa, 0);
     noteFramePeriod(BoardMode::Scan, 0);
+    noteIntegrationTime(0);
 }
 
 } // namespace
