@@ -6,7 +6,7 @@
 #include "runstate/IntegrationTime.h"
 #include "runstate/RunningDataManager.h"
 #include "sim/SimulatedBoard.h"
-#include "tests/developer/QStringPrinting.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/ScopedLocale.h"
 
 #include <QLineEdit>
