@@ -61,17 +61,22 @@ bool writeFlag(hid_t object, const char* name, bool flag) {
     return writeAttribute(object, name, H5T_STD_U8LE, H5T_NATIVE_UINT8, &value);
 }
 
+// A setting the board was never given has no attribute.
 bool writeMetadata(hid_t root, const RecordingMetadata& m) {
-    bool ok =
-        writeText(root, "boardSerial", m.boardSerial) && writeText(root, "currentRange", m.currentRange) &&
-        writeInt(root, "rangeFactor", m.rangeFactor) && writeInt(root, "int0Time", m.int0Time) &&
-        writeText(root, "chipType", m.chipType) && writeDouble(root, "frameRate", m.frameRate) &&
-        writeAttribute(root, "CFG_REG", H5T_STD_U16LE, H5T_NATIVE_UINT16, &m.cfgReg) &&
-        writeText(root, "mode", m.mode) && writeFlag(root, "calibrationMapsInUse", m.calibrationMapsInUse) &&
-        writeInt(root, "displayRotation", m.orientation.rotation) &&
-        writeFlag(root, "displayMirror", m.orientation.mirror) &&
-        writeText(root, "programVersion", m.programVersion) &&
-        writeAttribute(root, "framesRequested", H5T_STD_U64LE, H5T_NATIVE_UINT64, &m.framesRequested);
+    const auto writeSetting = [root](const char* name, const QString& text) {
+        return text.isEmpty() || writeText(root, name, text);
+    };
+    bool ok = writeText(root, "boardSerial", m.boardSerial) && writeSetting("currentRange", m.currentRange) &&
+              writeInt(root, "rangeFactor", m.rangeFactor) && writeInt(root, "int0Time", m.int0Time) &&
+              writeSetting("chipType", m.chipType) &&
+              (!m.frameRate || writeDouble(root, "frameRate", *m.frameRate)) &&
+              (!m.cfgReg || writeAttribute(root, "CFG_REG", H5T_STD_U16LE, H5T_NATIVE_UINT16, &*m.cfgReg)) &&
+              writeSetting("mode", m.mode) &&
+              writeFlag(root, "calibrationMapsInUse", m.calibrationMapsInUse) &&
+              writeInt(root, "displayRotation", m.orientation.rotation) &&
+              writeFlag(root, "displayMirror", m.orientation.mirror) &&
+              writeText(root, "programVersion", m.programVersion) &&
+              writeAttribute(root, "framesRequested", H5T_STD_U64LE, H5T_NATIVE_UINT64, &m.framesRequested);
     for (const DacVoltage& dac : m.dacVoltages)
         ok = ok && writeDouble(root, ("dac_" + dac.channel.toStdString()).c_str(), dac.volts);
     const std::uint64_t none = 0;
