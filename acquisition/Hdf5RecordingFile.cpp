@@ -212,7 +212,7 @@ bool Hdf5RecordingFile::isOpen() const {
     return h_->file.valid();
 }
 
-bool Hdf5RecordingFile::append(const CapturedFrame& frame) {
+bool Hdf5RecordingFile::append(const CapturedFrame& frame, bool flush) {
     hdf5::catchFailures();
     if (!isOpen() || failed())
         return false;
@@ -220,7 +220,7 @@ bool Hdf5RecordingFile::append(const CapturedFrame& frame) {
         return fail(QStringLiteral("a frame came incomplete")), false;
     if (frameCount_ == 0 && !startAppending(frame))
         return false;
-    if (!writeFrame(frame)) {
+    if (!writeFrame(frame, flush)) {
         fail();
         rollBack();
         return false;
@@ -243,7 +243,7 @@ bool Hdf5RecordingFile::startAppending(const CapturedFrame& first) {
     return reserveNextFrame();
 }
 
-bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame) {
+bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame, bool flush) {
     frameCurrents(frame, currents_);
     const hsize_t index = frameCount_;
     const hsize_t frameExtent[] = {index + 1, side, side};
@@ -268,7 +268,7 @@ bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame) {
            writeItem(h_->time, H5T_NATIVE_DOUBLE, &seconds) &&
            writeItem(h_->sequence, H5T_NATIVE_UINT64, &frame.sequence) &&
            H5Awrite(h_->frameCount.get(), H5T_NATIVE_UINT64, &count) >= 0 &&
-           H5Fflush(h_->file.get(), H5F_SCOPE_LOCAL) >= 0;
+           (!flush || H5Fflush(h_->file.get(), H5F_SCOPE_LOCAL) >= 0);
 }
 
 // After a failed frame: every dataset back to the frames the file holds, so the file stays whole.
