@@ -53,7 +53,7 @@ public:
     // GUI thread, before isSaveData arms a recording: its data outputs. `csv`: the two CSV data files,
     // for which raw frames are buffered; `hdf5`: the HDF5 file, created by the caller (so a file that
     // cannot be made is told at once), or none. The CSV choice holds from the recording's first frame;
-    // an HDF5 file joins the recording at its next frame.
+    // the HDF5 file starts with the next frame recorded.
     void armDataOutputs(bool csv, std::unique_ptr<Hdf5RecordingWriter> hdf5);
     // Any thread: an HDF5 recording is armed, being written or being closed.
     bool hdf5InProgress() const { return hdf5InProgress_.load(std::memory_order_acquire); }

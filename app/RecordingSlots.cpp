@@ -68,7 +68,8 @@ void Quorin_Interface::on_Choice_Path_click() {
 }
 
 // Nothing is armed until every output can be made: an HDF5 file that cannot be created is told at
-// once. While an HDF5 recording is armed, written or closed, its outputs cannot change.
+// once. An HDF5 file holds one whole recording: none joins a recording under way, and while one is
+// armed, written or closed its recording cannot change.
 void Quorin_Interface::on_Save_confirm_click() {
     const QString directory = lineEdit_savepath->text();
     const QString name = lineEdit_savename->text();
@@ -88,8 +89,8 @@ void Quorin_Interface::on_Save_confirm_click() {
         return;
     }
     quorin::Recorder& recorder = videoThread->recorder();
-    if (recorder.hdf5InProgress()) {
-        quorin::dialogs::message(QStringLiteral("An HDF5 recording is in progress"));
+    if (recorder.hdf5InProgress() || (hdf5 && videoThread->isSaveData.load(std::memory_order_acquire))) {
+        quorin::dialogs::message(QStringLiteral("A recording is in progress"));
         return;
     }
     const int index = comboBox_3->currentIndex();

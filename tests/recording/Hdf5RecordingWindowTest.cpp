@@ -185,16 +185,28 @@ TEST_F(Hdf5Window, TheBoxesStartAtCsvAndOneOfThemIsNeeded) {
     EXPECT_TRUE(workDir().entryList({QStringLiteral("*.h5")}, QDir::Files).isEmpty());
 }
 
-// While an HDF5 file is written its recording cannot be changed; the next one can start once it ends.
-TEST_F(Hdf5Window, ARecordingWithAnHdf5FileTakesNoSecondConfirmation) {
+// An HDF5 file holds one whole recording: while it is written its recording cannot be changed, and it
+// joins no recording under way. A CSV recording still takes a new N, as ever.
+TEST_F(Hdf5Window, AnHdf5RecordingIsNeverChangedNorJoinedMidway) {
     startCapture();
     record(5, false, true);
     ASSERT_TRUE(waitFor([&] { return progress() >= 2; }));
     record(0, true, false, QStringLiteral("other"));
-    EXPECT_EQ(messages, QStringList{"An HDF5 recording is in progress"});
+    EXPECT_EQ(messages, QStringList{"A recording is in progress"});
     EXPECT_EQ(thread().saveNumber, 1000);
     pressCapture(); // ends it
     ASSERT_TRUE(waitFor([&] { return !thread().recorder().hdf5InProgress(); }));
+
+    messages.clear();
+    startCapture();
+    record(5, true, false);
+    ASSERT_TRUE(waitFor([&] { return progress() >= 2; }));
+    record(4, true, true);
+    EXPECT_EQ(messages, QStringList{"A recording is in progress"});
+    EXPECT_FALSE(QFile::exists(file("name_500_Frames.h5")));
+    record(0, true, false);
+    EXPECT_EQ(messages, QStringList{"A recording is in progress"});
+    EXPECT_TRUE(statusIs(savedAt)) << shown.join('|').toStdString();
 }
 
 // The disk refuses the file when it is made: the operator is told at once and nothing is armed.
