@@ -100,6 +100,7 @@ void Quorin_Interface::on_Open_Close_click() {
     configureBridge(deviceHandle);
 
     if (boardAnswers(deviceHandle)) {
+        openedSerial = QString::fromUtf8(serial);
         pushButton_5->setText(QStringLiteral("Close"));
         deviceOpen = true;
         shareBoardWithDeveloperWindow();

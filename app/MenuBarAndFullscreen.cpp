@@ -47,11 +47,13 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Screen Exchange"), "screenExchangeButton", screenExchangeAction,
               screenExchangeButton);
     makeEntry(QStringLiteral("Measurements"), "measurementsButton", measurementsAction, measurementsButton);
+    makeEntry(QStringLiteral("Save frame…"), "saveFrameButton", saveFrameAction, saveFrameButton);
 
     settingMenu->addAction(calibrationAction);
     helpMenu->addAction(contactUsAction);
     windowMenu->addAction(screenExchangeAction);
     windowMenu->addAction(measurementsAction);
+    windowMenu->addAction(saveFrameAction);
     menuBar_->addMenu(settingMenu);
     menuBar_->addMenu(windowMenu);
     menuBar_->addMenu(helpMenu);
@@ -62,6 +64,7 @@ void Quorin_Interface::createMenuBar() {
     connect(screenExchangeButton, &QPushButton::clicked, this, &Quorin_Interface::toggleFullscreen);
     connect(calibrationButton, &QPushButton::clicked, this, &Quorin_Interface::on_Calibration_click);
     connect(measurementsButton, &QPushButton::clicked, this, &Quorin_Interface::showMeasurements);
+    connect(saveFrameButton, &QPushButton::clicked, this, &Quorin_Interface::saveFrame);
     // The developer gate is reached only by its hidden entry; "Language" has no handler.
     developerModeButton->hide();
 }

@@ -35,6 +35,9 @@ class Quorin_VideoThread;
 namespace quorin::measure {
 class MeasurementsWindow;
 }
+namespace quorin {
+struct RecordingMetadata;
+}
 
 class Quorin_Interface : public QMainWindow {
     Q_OBJECT
@@ -72,6 +75,7 @@ public slots:
     void threadSaveDialog();
     void threadSetMaxMinDialog();
     void threadRecordingLost();
+    void saveFrame();
     void threadBoardLost();
     void threadBoardSilence(bool silent);
     void toggleFullscreen();
@@ -89,6 +93,11 @@ protected:
     // the operator has been told of.
     int saveNumber = 0;
     int reportedExport = 0;
+    // What a recording file says of the board: the board opened, and the range and chip type the
+    // board last took from the panels (empty until then).
+    QString openedSerial;
+    QString appliedRange;
+    QString appliedChipType;
     // The status line as it was before "No data from the board" replaced it.
     QString statusBeforeSilence;
     bool closeRequested = false;
@@ -104,12 +113,14 @@ protected:
     QWidgetAction* contactUsAction = nullptr;
     QWidgetAction* screenExchangeAction = nullptr;
     QWidgetAction* measurementsAction = nullptr;
+    QWidgetAction* saveFrameAction = nullptr;
     QPushButton* developerModeButton = nullptr;
     QPushButton* calibrationButton = nullptr;
     QPushButton* languageButton = nullptr;
     QPushButton* contactUsButton = nullptr;
     QPushButton* screenExchangeButton = nullptr;
     QPushButton* measurementsButton = nullptr;
+    QPushButton* saveFrameButton = nullptr;
 
     // Form: picture and overlay panels.
     QLabel* label = nullptr;
@@ -149,6 +160,8 @@ protected:
     QCheckBox* checkBox_Data = nullptr;
     QCheckBox* checkBox_Video = nullptr;
     QCheckBox* checkBox_Picture = nullptr;
+    QCheckBox* checkBox_CSV = nullptr;  // the two CSV data files; checked at start
+    QCheckBox* checkBox_HDF5 = nullptr; // the HDF5 recording file
     QPushButton* pushButton_save_confirm = nullptr;
 
     // Form: running indicator and picture tools.
@@ -250,6 +263,9 @@ private:
     void leaveFullscreen();
     void redrawLastImage();
     void showMeasurements();
+    // The one place a recording's description is gathered: the board, its settings as last applied,
+    // the picture's orientation and maps, the program.
+    quorin::RecordingMetadata recordingMetadata(int framesRequested, int int0Time) const;
     // The full capture stop path: stop protocol, apply command, indicator.
     void stopCapture();
     // Indicator, button text and both capture flags from the loop's capture state.
