@@ -91,12 +91,13 @@ void Recorder::recordRawFrame(RawFrame frame, CapturedFramePtr captured) {
         savedFrames.emplace_back(frame);
     if (hdf5_) {
         if (!captured)
-            captured = captureFrame(frame, {.samples = {},
-                                            .capture = 0,
-                                            .sequence = static_cast<std::uint64_t>(savedCount),
-                                            .time = std::chrono::steady_clock::now(),
-                                            .rangeFactor = thread_.rangeFactor.load(std::memory_order_relaxed),
-                                            .int0Time = integrationTimeInForce()});
+            captured =
+                captureFrame(frame, {.samples = {},
+                                     .capture = 0,
+                                     .sequence = static_cast<std::uint64_t>(savedCount),
+                                     .time = std::chrono::steady_clock::now(),
+                                     .rangeFactor = thread_.rangeFactor.load(std::memory_order_relaxed),
+                                     .int0Time = integrationTimeInForce()});
         if (!hdf5_->push(std::move(captured))) {
             hdf5Lost_ = true;
             if (!csvData_)

@@ -308,10 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
     Places, Hdf5RecordingCannotStart,
     ::testing::Values(
         UnwritablePlace{"DirectoryGone",
-                        [](const QTemporaryDir& d) { return d.filePath("gone/probe_30_Frames.h5"); },
-                        ENOENT},
-        UnwritablePlace{"PathIsADirectory", [](const QTemporaryDir& d) { return d.path(); },
-                        EISDIR},
+                        [](const QTemporaryDir& d) { return d.filePath("gone/probe_30_Frames.h5"); }, ENOENT},
+        UnwritablePlace{"PathIsADirectory", [](const QTemporaryDir& d) { return d.path(); }, EISDIR},
         UnwritablePlace{"DiskFull", [](const QTemporaryDir&) { return QStringLiteral("/dev/full"); },
                         ENOSPC}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <numeric>
@@ -215,7 +216,7 @@ TEST_F(Hdf5Window, AFileThatCannotBeMadeIsToldAtConfirmation) {
     startCapture();
     record(1, true, true);
     EXPECT_EQ(messages,
-              QStringList{"Cannot write " + file("name_30_Frames.h5") + ": No space left on device"});
+              QStringList{"Cannot write " + file("name_30_Frames.h5") + ": " + qt_error_string(ENOSPC)});
     EXPECT_FALSE(thread().isSaveData);
     EXPECT_TRUE(visible(QStringLiteral("savelayout"))) << "the panel stays open for another choice";
 }
@@ -232,7 +233,8 @@ TEST_F(Hdf5Window, AFullDiskStopsTheRecordingWithTheFramesWrittenBefore) {
         ASSERT_TRUE(statusIs(QRegularExpression(QStringLiteral(" save failed$"))))
             << shown.join('|').toStdString();
     }
-    EXPECT_EQ(messages, QStringList{"Cannot write " + file("name_50_Frames.h5") + ": File too large"});
+    EXPECT_EQ(messages,
+              QStringList{"Cannot write " + file("name_50_Frames.h5") + ": " + qt_error_string(EFBIG)});
     EXPECT_FALSE(shown.join('|').contains(" save success"));
     const QJsonObject read = readHdf5("name_50_Frames.h5");
     const int written = read["attrs"]["frameCount"].toInt();
