@@ -18,8 +18,14 @@
 
 namespace {
 
+void cannotReachBoard() {
+    quorin::dialogs::message(QStringLiteral("Cannot reach the board"));
+}
+
+} // namespace
+
 // Settings reach the board only while it is open and no capture owns the link.
-bool boardTakesSettings() {
+bool Quorin_Interface::boardTakesSettings() {
     if (!deviceOpen) {
         quorin::dialogs::message(QStringLiteral("No Device Connected"));
         return false;
@@ -31,38 +37,41 @@ bool boardTakesSettings() {
     return true;
 }
 
-void cannotReachBoard() {
-    quorin::dialogs::message(QStringLiteral("Cannot reach the board"));
+void Quorin_Interface::on_TFTConfig_click() {
+    if (boardTakesSettings() && sendVoltages())
+        label_save->setText(QStringLiteral("Voltage set success"));
 }
 
-} // namespace
-
-void Quorin_Interface::on_TFTConfig_click() {
-    if (!boardTakesSettings())
-        return;
+bool Quorin_Interface::sendVoltages() {
     std::array<QString, 16> texts;
     const auto fields = voltageFields();
     std::transform(fields.begin(), fields.end(), texts.begin(), [](const QLineEdit* f) { return f->text(); });
     if (std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.isEmpty(); })) {
         quorin::dialogs::message(QStringLiteral("Some GOA input fields are empty"));
-        return;
+        return false;
     }
-    const auto chip = radioSCAN->isChecked() ? quorin::ChipType::TypeA : quorin::ChipType::TypeB;
-    if (quorin::applyConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, chip), lastStatus) !=
+    if (quorin::applyConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, checkedChip()), lastStatus) !=
         FT_OK) {
         cannotReachBoard();
-        return;
+        return false;
     }
-    label_save->setText(QStringLiteral("Voltage set success"));
+    return true;
+}
+
+quorin::ChipType Quorin_Interface::checkedChip() const {
+    return radioGOA->isChecked() ? quorin::ChipType::TypeB : quorin::ChipType::TypeA;
 }
 
 void Quorin_Interface::onCurrentSetting() {
-    if (!boardTakesSettings())
-        return;
+    if (boardTakesSettings() && sendRange())
+        label_save->setText(QStringLiteral("Current set success"));
+}
+
+bool Quorin_Interface::sendRange() {
     const std::array ranges{radioButton, radioButton_2, radioButton_3, radioButton_4};
     const auto checked = std::find_if(ranges.begin(), ranges.end(), [](auto* r) { return r->isChecked(); });
     if (checked == ranges.end())
-        return;
+        return false;
     const int range = static_cast<int>(checked - ranges.begin()) + 1;
     // The developer window's handlers send the ADC, SCAN and GOA packets through its own handle.
     shareBoardWithDeveloperWindow();
@@ -70,30 +79,33 @@ void Quorin_Interface::onCurrentSetting() {
     case Developer_Mode::Sent::Done:
         videoThread->rangeFactor.store(quorin::rangeFactorFor(range), std::memory_order_relaxed);
         appliedRange = (*checked)->text().trimmed();
-        label_save->setText(QStringLiteral("Current set success"));
-        return;
+        return true;
     case Developer_Mode::Sent::Failed:
         cannotReachBoard();
-        return;
+        return false;
     case Developer_Mode::Sent::Refused:
-        return; // the operator has been told why
+        return false; // the operator has been told why
     }
+    return false;
 }
 
 void Quorin_Interface::on_Chip_switch() {
-    if (!boardTakesSettings())
-        return;
-    const auto chip = radioGOA->isChecked() ? quorin::ChipType::TypeB : quorin::ChipType::TypeA;
+    if (boardTakesSettings() && switchChip())
+        quorin::dialogs::message(QStringLiteral("Chip select success Need reset voltage"));
+}
+
+bool Quorin_Interface::switchChip() {
+    const quorin::ChipType chip = checkedChip();
     const quorin::ChipPreset& preset = quorin::chipPreset(chip);
     // The chip's voltages replace the operator's only once the board has taken the chip.
     if (quorin::applyConfiguration(deviceHandle, quorin::modeSelectCommand(preset.mode), lastStatus) !=
         FT_OK) {
         cannotReachBoard();
-        return;
+        return false;
     }
     appliedChipType = (chip == quorin::ChipType::TypeB ? radioGOA : radioSCAN)->text();
     const std::array fields{lineEdit_46, lineEdit_47, lineEdit_48, lineEdit_49};
     for (std::size_t i = 0; i < fields.size(); ++i)
         fields[i]->setText(QString::fromLatin1(preset.voltages[i]));
-    quorin::dialogs::message(QStringLiteral("Chip select success Need reset voltage"));
+    return true;
 }

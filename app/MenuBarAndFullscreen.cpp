@@ -48,8 +48,12 @@ void Quorin_Interface::createMenuBar() {
               screenExchangeButton);
     makeEntry(QStringLiteral("Measurements"), "measurementsButton", measurementsAction, measurementsButton);
     makeEntry(QStringLiteral("Save frame…"), "saveFrameButton", saveFrameAction, saveFrameButton);
+    makeEntry(QStringLiteral("Save preset…"), "savePresetButton", savePresetAction, savePresetButton);
+    makeEntry(QStringLiteral("Load preset…"), "loadPresetButton", loadPresetAction, loadPresetButton);
 
     settingMenu->addAction(calibrationAction);
+    settingMenu->addAction(savePresetAction);
+    settingMenu->addAction(loadPresetAction);
     helpMenu->addAction(contactUsAction);
     windowMenu->addAction(screenExchangeAction);
     windowMenu->addAction(measurementsAction);
@@ -65,6 +69,8 @@ void Quorin_Interface::createMenuBar() {
     connect(calibrationButton, &QPushButton::clicked, this, &Quorin_Interface::on_Calibration_click);
     connect(measurementsButton, &QPushButton::clicked, this, &Quorin_Interface::showMeasurements);
     connect(saveFrameButton, &QPushButton::clicked, this, &Quorin_Interface::saveFrame);
+    connect(savePresetButton, &QPushButton::clicked, this, &Quorin_Interface::savePreset);
+    connect(loadPresetButton, &QPushButton::clicked, this, &Quorin_Interface::loadPreset);
     // The developer gate is reached only by its hidden entry; "Language" has no handler.
     developerModeButton->hide();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/FullScreenLayouts.h"
+#include "controls/Preset.h"
 #include "controls/SettingsModel.h"
 
 #include <QImage>
@@ -79,6 +80,8 @@ public slots:
     void threadBoardLost();
     void threadBoardSilence(bool silent);
     void toggleFullscreen();
+    void savePreset();
+    void loadPreset();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,6 +117,8 @@ protected:
     QWidgetAction* screenExchangeAction = nullptr;
     QWidgetAction* measurementsAction = nullptr;
     QWidgetAction* saveFrameAction = nullptr;
+    QWidgetAction* savePresetAction = nullptr;
+    QWidgetAction* loadPresetAction = nullptr;
     QPushButton* developerModeButton = nullptr;
     QPushButton* calibrationButton = nullptr;
     QPushButton* languageButton = nullptr;
@@ -121,6 +126,8 @@ protected:
     QPushButton* screenExchangeButton = nullptr;
     QPushButton* measurementsButton = nullptr;
     QPushButton* saveFrameButton = nullptr;
+    QPushButton* savePresetButton = nullptr;
+    QPushButton* loadPresetButton = nullptr;
 
     // Form: picture and overlay panels.
     QLabel* label = nullptr;
@@ -263,6 +270,16 @@ private:
     void leaveFullscreen();
     void redrawLastImage();
     void showMeasurements();
+    // The panels' board operations behind their buttons, for the buttons and a preset: each tells the
+    // operator why it did not reach the board and answers whether it did.
+    static bool boardTakesSettings();
+    bool sendVoltages();
+    bool sendRange();
+    bool switchChip();
+    quorin::ChipType checkedChip() const;
+    // The preset the panels hold: their voltages, chip and range, and what the board runs with beyond them.
+    quorin::BoardPreset panelPreset() const;
+    void showPreset(const quorin::BoardPreset& preset);
     // The one place a recording's description is gathered: the board, its settings as last applied,
     // the picture's orientation and maps, the program.
     quorin::RecordingMetadata recordingMetadata(int framesRequested, int int0Time) const;

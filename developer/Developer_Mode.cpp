@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 Developer_Mode::Developer_Mode(QWidget* parent) : QWidget(parent), ui(std::make_unique<DeveloperForm>()) {
     buildMenuBar();
@@ -97,10 +98,41 @@ Developer_Mode::Sent Developer_Mode::rangePreset(int range) {
     const Sent scan = sendScan();
     const Sent goa = sendGoa();
     const std::array steps{adc, derived ? Sent::Done : Sent::Refused, scan, goa};
+    return worstOf(steps);
+}
+
+Developer_Mode::Sent Developer_Mode::worstOf(std::span<const Sent> steps) {
     for (Sent worst : {Sent::Failed, Sent::Refused})
         if (std::find(steps.begin(), steps.end(), worst) != steps.end())
             return worst;
     return Sent::Done;
+}
+
+Developer_Mode::Fields Developer_Mode::fields() const {
+    return {ui->lineEdit_int0->text(), ui->lineEdit_int1->text(), ui->lineEdit_cfgreg->text(),
+            ui->lineEdit_frame->text(),
+            ui->radioGOA->isChecked() ? quorin::BoardMode::Goa : quorin::BoardMode::Scan};
+}
+
+Developer_Mode::Sent Developer_Mode::applySetting(const Setting& setting) {
+    std::vector<Sent> steps;
+    if (setting.adc) {
+        ui->lineEdit_int0->setText((*setting.adc)[0]);
+        ui->lineEdit_int1->setText((*setting.adc)[1]);
+        ui->lineEdit_cfgreg->setText((*setting.adc)[2]);
+        steps.push_back(sendAdc());
+    }
+    if (setting.frameRate) {
+        ui->lineEdit_frame->setText(*setting.frameRate);
+        steps.push_back(deriveTimingFields() ? Sent::Done : Sent::Refused);
+        steps.push_back(sendScan());
+        steps.push_back(sendGoa());
+    }
+    if (setting.mode) {
+        (*setting.mode == quorin::BoardMode::Goa ? ui->radioGOA : ui->radioSCAN)->setChecked(true);
+        steps.push_back(sendMode());
+    }
+    return worstOf(steps);
 }
 
 void Developer_Mode::report(Sent sent) {

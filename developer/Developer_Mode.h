@@ -2,11 +2,15 @@
 // timing, the GOA/SCAN mode and the read-back of the parameter block).
 #pragma once
 
+#include "device/CommandFrames.h"
 #include "device/ftd2xx.h"
 
+#include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <span>
 
 class QLineEdit;
@@ -34,6 +38,22 @@ public:
     // does but without telling the operator of a failed write: the caller does, once. Failed when any
     // packet failed, else Refused when any step refused. Other numbers do nothing (Refused).
     Sent rangePreset(int range);
+
+    // The ADC and frame-rate fields as typed, and the mode chosen: what a preset keeps of this window.
+    struct Fields {
+        QString int0, int1, cfgReg, frameRate;
+        quorin::BoardMode mode = quorin::BoardMode::Scan;
+    };
+    Fields fields() const;
+    // A preset's developer setting: each part given is written into its fields and sent as its button
+    // does (the ADC; the frame rate's derived SCAN and GOA timing; the mode), without telling the
+    // operator of a failed write. The worst outcome, as rangePreset.
+    struct Setting {
+        std::optional<std::array<QString, 3>> adc; // INT0, INT1, CFG_REG
+        std::optional<QString> frameRate;
+        std::optional<quorin::BoardMode> mode;
+    };
+    Sent applySetting(const Setting& setting);
 
     // The window's own copies, written by the main window when it shows this window or applies a range.
     // Every board write of this window goes through them.
@@ -66,6 +86,7 @@ private:
     bool deriveTimingFields();
     // "Cannot reach the board" for a write that failed.
     static void report(Sent sent);
+    static Sent worstOf(std::span<const Sent> steps);
     // Shows "Access prohibited during operation" and answers true while a capture runs.
     bool refusedDuringCapture() const;
     // Not during a capture, and not while any of `fields` is empty (then `emptyMessage` is shown).

@@ -117,6 +117,33 @@ Bytes scanPacket(const std::array<std::int32_t, scanValueCount>& values) {
     return configurationPacket(packetType::scan, payload);
 }
 
+std::optional<Bytes> adcPacketFor(std::int64_t int0Microseconds, std::int64_t int1Microseconds,
+                                  std::string_view cfgReg) {
+    const auto ticks = [](std::int64_t us) {
+        return us >= 0 && us <= maxTicks / ticksPerMicrosecond ? splitTicks(us * ticksPerMicrosecond)
+                                                              : std::nullopt;
+    };
+    const auto int0 = ticks(int0Microseconds);
+    const auto int1 = ticks(int1Microseconds);
+    const auto word = splitHexWord(cfgReg);
+    if (!int0 || !int1 || !word)
+        return std::nullopt;
+    return adcPacket(*int0, *int1, *word);
+}
+
+std::optional<TimingPacketPair> timingPackets(double framesPerSecond) {
+    const auto fields = deriveTimings(framesPerSecond);
+    if (!fields)
+        return std::nullopt;
+    std::array<std::int32_t, 16> goa{};
+    std::array<std::int32_t, scanValueCount> scan{};
+    for (std::size_t i = 0; i < goa.size(); ++i)
+        goa[i] = (*fields)[i].value;
+    for (std::size_t k = 0; k < scan.size(); ++k)
+        scan[k] = (*fields)[goa.size() + k].value;
+    return TimingPacketPair{scanPacket(scan), goaPacket(goa)};
+}
+
 std::optional<RangePreset> rangePresetTexts(int range) {
     static constexpr RangePreset presets[] = {
         {"166", "166", "1bf", "9"},

@@ -51,6 +51,19 @@ Bytes goaPacket(const std::array<std::int32_t, 16>& values);
 // The 179-byte SCAN packet: value k comes from field scanFirstField + k.
 Bytes scanPacket(const std::array<std::int32_t, scanValueCount>& values);
 
+// The ADC packet of integration times in µs and a CFG_REG text; nothing when a time leaves the
+// packet's 24 bits of ticks or the text is no hexadecimal word.
+std::optional<Bytes> adcPacketFor(std::int64_t int0Microseconds, std::int64_t int1Microseconds,
+                                  std::string_view cfgReg);
+
+// The SCAN and GOA packets of a frame rate: what the developer window sends after deriving its timing
+// fields from it. Nothing when deriveTimings gives nothing.
+struct TimingPacketPair {
+    Bytes scan;
+    Bytes goa;
+};
+std::optional<TimingPacketPair> timingPackets(double framesPerSecond);
+
 // The texts a current range (1 to 4) writes into the ADC and frame-rate fields.
 struct RangePreset {
     std::string_view int0, int1, cfgReg, frame;

@@ -31,6 +31,12 @@ QString saveFileName(const QString& caption, const QString& filter) {
     return QFileDialog::getSaveFileName(nullptr, caption, QString(), filter);
 }
 
+QString openFileName(const QString& caption, const QString& filter) {
+    if (installed.openFileName)
+        return installed.openFileName(caption, filter);
+    return QFileDialog::getOpenFileName(nullptr, caption, QString(), filter);
+}
+
 Handlers install(Handlers handlers) {
     std::swap(installed, handlers);
     return handlers;

@@ -18,10 +18,15 @@ QString existingDirectory(const QString& caption);
 // The save-file dialog: no parent, the caption, empty start directory, the filter.
 QString saveFileName(const QString& caption, const QString& filter);
 
+// The open-file dialog: no parent, the caption, empty start directory, the filter.
+QString openFileName(const QString& caption, const QString& filter);
+
 struct Handlers {
     std::function<void(const QString& text)> message;
     std::function<QString(const QString& caption)> existingDirectory;
     std::function<QString(const QString& caption, const QString& filter)> saveFileName;
+    // Last, with its own initializer: a set of handlers written before it leaves it out.
+    std::function<QString(const QString& caption, const QString& filter)> openFileName{};
 };
 
 // Replaces the real dialogs; a handler left empty keeps the real dialog. Returns the previous set.

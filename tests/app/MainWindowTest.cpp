@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, VoltageField,
                                            Typed{"20.1", false}, Typed{"21", false}, Typed{"1.2345", false},
                                            Typed{"abc", false}, Typed{"-20.000", false}));
 
-TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsSaveFrameAndContactButtonsOnly) {
+TEST_F(MainWindow, MenusHoldCalibrationPresetsScreenExchangeMeasurementsSaveFrameAndContactButtonsOnly) {
     QMenuBar* bar = window->menuBar();
     QStringList titles;
     QStringList entries;
@@ -104,9 +104,10 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsSaveFrameAndCon
     }
     EXPECT_EQ(titles, (QStringList{"    Setting    ", "    Window    ", "    Help    "}));
     EXPECT_EQ(entries,
-              (QStringList{"Calibration", "Screen Exchange", "Measurements", "Save frame…", "Contact Us"}));
+              (QStringList{"Calibration", "Save preset…", "Load preset…", "Screen Exchange", "Measurements",
+                           "Save frame…", "Contact Us"}));
 
-    // All seven entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
+    // All nine entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
     QStringList built;
     for (auto* action : window->findChildren<QWidgetAction*>()) {
         auto* button = qobject_cast<QPushButton*>(action->defaultWidget());
@@ -119,6 +120,6 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsSaveFrameAndCon
         }
     }
     built.sort();
-    EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Measurements",
-                                  "Save frame…", "Screen Exchange"}));
+    EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Load preset…",
+                                  "Measurements", "Save frame…", "Save preset…", "Screen Exchange"}));
 }

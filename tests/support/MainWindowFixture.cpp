@@ -63,6 +63,7 @@ void MainWindowFixture::SetUp() {
         return next;
     };
     dialogs::install({[this](const QString& text) { messages << text; }, answer,
+                      [answer](const QString& caption, const QString&) { return answer(caption); },
                       [answer](const QString& caption, const QString&) { return answer(caption); }});
     window = createWindow();
 }
