@@ -20,32 +20,14 @@ static_assert(std::endian::native == std::endian::little);
 namespace {
 
 using hdf5::Id;
+using hdf5::writeAttribute;
+using hdf5::writeText;
 
 constexpr hsize_t side = frame::side;
 constexpr hsize_t seriesChunk = 1024; // time stamps and sequence numbers, 8 KiB a chunk
 // Disk space held beyond the file's end for the next frame: its two chunks and the index, time and
 // attribute blocks the library may add with them, with a wide margin.
 constexpr off_t frameReserve = 2 * frame::pixelCount * 4 + 256 * 1024;
-
-Id stringType() {
-    Id type(H5Tcopy(H5T_C_S1), H5Tclose);
-    H5Tset_size(type.get(), H5T_VARIABLE);
-    H5Tset_cset(type.get(), H5T_CSET_UTF8);
-    return type;
-}
-
-bool writeAttribute(hid_t object, const char* name, hid_t fileType, hid_t memoryType, const void* value) {
-    const Id space(H5Screate(H5S_SCALAR), H5Sclose);
-    const Id attribute(H5Acreate2(object, name, fileType, space.get(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
-    return attribute.valid() && H5Awrite(attribute.get(), memoryType, value) >= 0;
-}
-
-bool writeText(hid_t object, const char* name, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    const char* value = utf8.constData();
-    const Id type = stringType();
-    return writeAttribute(object, name, type.get(), type.get(), &value);
-}
 
 bool writeInt(hid_t object, const char* name, int value) {
     return writeAttribute(object, name, H5T_STD_I32LE, H5T_NATIVE_INT, &value);

@@ -1,5 +1,7 @@
 #include "acquisition/Hdf5Support.h"
 
+#include <QByteArray>
+
 #include <string>
 
 namespace quorin::hdf5 {
@@ -47,6 +49,21 @@ void catchFailures() {
 QString firstFailure() {
     return firstReason.empty() ? QStringLiteral("the HDF5 library failed")
                                : QString::fromStdString(firstReason);
+}
+
+bool writeAttribute(hid_t object, const char* name, hid_t fileType, hid_t memoryType, const void* value) {
+    const Id space(H5Screate(H5S_SCALAR), H5Sclose);
+    const Id attribute(H5Acreate2(object, name, fileType, space.get(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+    return attribute.valid() && H5Awrite(attribute.get(), memoryType, value) >= 0;
+}
+
+bool writeText(hid_t object, const char* name, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const char* value = utf8.constData();
+    const Id type(H5Tcopy(H5T_C_S1), H5Tclose);
+    H5Tset_size(type.get(), H5T_VARIABLE);
+    H5Tset_cset(type.get(), H5T_CSET_UTF8);
+    return writeAttribute(object, name, type.get(), type.get(), &value);
 }
 
 } // namespace quorin::hdf5

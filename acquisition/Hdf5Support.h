@@ -42,6 +42,11 @@ private:
     Close close_ = nullptr;
 };
 
+// A scalar attribute of `object`; false when the library refused it.
+bool writeAttribute(hid_t object, const char* name, hid_t fileType, hid_t memoryType, const void* value);
+// A text attribute, UTF-8 of variable length.
+bool writeText(hid_t object, const char* name, const QString& text);
+
 // From now on, failures of library calls on this thread are not printed: the reason of the first
 // one is kept for firstFailure(). The setting belongs to the calling thread; every operation that
 // may fail calls this first.

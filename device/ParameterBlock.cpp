@@ -69,6 +69,13 @@ std::string scanLabel(int k) {
 
 } // namespace
 
+std::array<int, 16> dacCodesOf(const ParameterBlock& block) {
+    std::array<int, 16> codes{};
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        codes[i] = static_cast<int>(unsignedAt(block, 17 + 2 * i, 2));
+    return codes;
+}
+
 std::vector<ParameterRow> decodeParameterBlock(const ParameterBlock& block) {
     std::vector<ParameterRow> rows = {
         {"fps:", std::to_string(block[1]), "lineEdit_frame"},

@@ -34,6 +34,9 @@ struct ParameterRow {
 // (mode byte 1: GOA, anything else: SCAN). Every byte pattern decodes.
 std::vector<ParameterRow> decodeParameterBlock(const ParameterBlock& block);
 
+// The sixteen DAC codes the block reports, in slot order.
+std::array<int, 16> dacCodesOf(const ParameterBlock& block);
+
 enum class ReadBackOutcome {
     Complete,
     NoReply,    // nothing arrived within the bound, or the driver refused

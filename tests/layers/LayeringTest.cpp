@@ -32,10 +32,11 @@ const std::map<std::string, std::set<std::string>> allowedIncludes = {
     {"app",
      {"device", "runstate", "dialogs", "resources", "acquisition", "measure", "controls", "developer",
       "sim"}},
+    {"acquire", {"device", "runstate", "acquisition", "controls", "sim"}}, // quorin-acquire, the headless front end
     {"bench", {"device", "runstate", "acquisition", "measure", "sim", "usbsim"}},
     {"tests",
      {"device", "runstate", "sim", "usbsim", "dialogs", "resources", "acquisition", "measure", "controls",
-      "developer", "app", "tools"}},
+      "developer", "app", "acquire", "tools"}},
     {"tools", {}},
 };
 

@@ -14,6 +14,9 @@ same recording (value for value, frame by frame), and snapshots report the sum o
     read_recording.py hdf5-csv FILE [RAW_SAMPLE_CSV]
     read_recording.py tiff CURRENT_TIFF RAW_TIFF SEQUENCE RANGE_FACTOR INT0_TIME
     read_recording.py tiff CURRENT_TIFF RAW_TIFF - RANGE_FACTOR INT0_TIME
+    read_recording.py sweep FILE
+
+A sweep's /sweep/mean and /sweep/std are checked against numpy's mean and std of each step's frames.
 """
 import json
 import os
@@ -135,9 +138,37 @@ def read_tiff(current_path, raw_path, sequence, range_factor, int0_time):
     return result
 
 
+def read_sweep(path):
+    import h5py
+
+    with h5py.File(path, "r") as f:
+        sweep = f["sweep"]
+        k = int(sweep.attrs["framesPerStep"])
+        voltage = sweep["voltage"][()]
+        mean = sweep["mean"][()]
+        std = sweep["std"][()]
+        current = f["frames/current"][()].astype(np.float64)
+        steps = [current[s * k:(s + 1) * k] for s in range(len(voltage))]
+        return {
+            "channel": plain(sweep.attrs["channel"]),
+            "framesPerStep": k,
+            "frameCount": int(f.attrs["frameCount"]),
+            "voltage": voltage.tolist(),
+            "units": [plain(sweep[name].attrs["units"]) for name in ("voltage", "mean", "std")],
+            "shapes": [list(sweep[name].shape) for name in ("mean", "std")],
+            "pictureMean": [float(m.mean()) for m in mean],
+            "statisticsOfFrames": all(
+                np.allclose(mean[s], frames.mean(axis=0), rtol=1e-5, atol=1e-6)
+                and np.allclose(std[s], frames.std(axis=0), rtol=1e-3, atol=1e-4)
+                for s, frames in enumerate(steps)),
+        }
+
+
 def main(argv):
     if argv[1] == "hdf5":
         result = read_hdf5(argv[2], "--swmr" in argv[3:])
+    elif argv[1] == "sweep":
+        result = read_sweep(argv[2])
     elif argv[1] == "hdf5-csv":
         result = read_hdf5(argv[2], False, argv[3] if len(argv) > 3 else "")
     else:

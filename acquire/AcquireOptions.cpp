@@ -1,0 +1,255 @@
+#include "acquire/AcquireOptions.h"
+
+#include "controls/Preset.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <map>
+
+namespace quorin::acquire {
+namespace {
+
+const QString description = QStringLiteral(
+    "Headless acquisition from a Quorin board, through the station's own board, capture and recording code.\n"
+    "\n"
+    "Commands:\n"
+    "  list                   the attached boards, one per line: serial, a tab, description\n"
+    "  record                 record frames into an HDF5 file (--out), and optionally the station's\n"
+    "                         two CSV data files (--csv DIR --name NAME)\n"
+    "  reference dark|bright  take a Full-OFF (dark) or Full-ON (bright) reference and write the\n"
+    "                         station's calibration files into ./Calibration\n"
+    "  sweep                  step one DAC channel (--dac --from --to --step), record --frames K at each\n"
+    "                         voltage into one HDF5 file (--out) with /sweep/voltage, /sweep/mean and\n"
+    "                         /sweep/std\n"
+    "\n"
+    "The board is opened with the station's handshake and given the preset, then --chip and --range,\n"
+    "as the station's panels give them.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    done\n"
+    "  2    bad usage: an unknown option or a bad value\n"
+    "  3    no such board, or no answer to the handshake\n"
+    "  4    the board was lost during the run\n"
+    "  5    an output could not be written\n"
+    "  130  interrupted by SIGINT or SIGTERM: stopped at the next frame, files closed valid\n"
+    "A run that wrote frames leaves a valid file holding them, whatever the exit code.");
+
+struct Refused {
+    QString message;
+};
+[[noreturn]] void refuse(const QString& option, const QString& problem) {
+    throw Refused{QStringLiteral("--") + option + QStringLiteral(": ") + problem};
+}
+
+// The options each command takes, beyond --quiet and --help.
+const std::map<Command, QStringList>& optionsOf() {
+    static const QStringList board{"serial", "simulated", "scene", "preset", "range", "chip"};
+    static const std::map<Command, QStringList> table{
+        {Command::List, {"simulated"}},
+        {Command::Record, board + QStringList{"frames", "seconds", "calibrated", "out", "csv", "name"}},
+        {Command::Reference, board},
+        {Command::Sweep, board + QStringList{"dac", "from", "to", "step", "frames", "calibrated", "out"}},
+    };
+    return table;
+}
+
+double numberOf(const QCommandLineParser& parser, const QString& option) {
+    bool ok = false;
+    const double value = parser.value(option).toDouble(&ok); // the C locale, whatever the process's
+    if (!ok || !std::isfinite(value))
+        refuse(option, QStringLiteral("expected a number, got \"%1\"").arg(parser.value(option)));
+    return value;
+}
+
+int framesOf(const QCommandLineParser& parser) {
+    bool ok = false;
+    const int frames = parser.value("frames").toInt(&ok);
+    if (!ok || frames < 1)
+        refuse(
+            "frames",
+            QStringLiteral("expected a whole number of at least 1, got \"%1\"").arg(parser.value("frames")));
+    return frames;
+}
+
+void require(const QCommandLineParser& parser, const QString& option, const QString& command) {
+    if (!parser.isSet(option))
+        refuse(option, QStringLiteral("needed by ") + command);
+}
+
+void readBoard(const QCommandLineParser& parser, AcquireOptions& options) {
+    options.simulated = parser.isSet("simulated");
+    options.serial = parser.value("serial");
+    if (!options.simulated && !parser.isSet("serial"))
+        refuse("serial", QStringLiteral("give the board's serial number, or --simulated"));
+    if (parser.isSet("serial") && options.serial.isEmpty())
+        refuse("serial", QStringLiteral("empty"));
+    if (parser.isSet("scene")) {
+        if (!options.simulated)
+            refuse("scene", QStringLiteral("only with --simulated"));
+        static const std::map<QString, Scene> scenes{
+            {"dark", Scene::Dark}, {"scene", Scene::Scene}, {"light", Scene::Light}};
+        const auto found = scenes.find(parser.value("scene"));
+        if (found == scenes.end())
+            refuse("scene",
+                   QStringLiteral("expected dark, scene or light, got \"%1\"").arg(parser.value("scene")));
+        options.scene = found->second;
+    }
+    options.presetFile = parser.value("preset");
+    if (parser.isSet("range")) {
+        options.range = currentRangeNumber(parser.value("range"));
+        if (!options.range)
+            refuse(
+                "range",
+                QStringLiteral("expected 150nA, 100nA, 10nA or 1nA, got \"%1\"").arg(parser.value("range")));
+    }
+    if (parser.isSet("chip")) {
+        const QString chip = parser.value("chip");
+        if (chip != "A" && chip != "B")
+            refuse("chip", QStringLiteral("expected A or B, got \"%1\"").arg(chip));
+        options.chip = chip == "A" ? ChipType::TypeA : ChipType::TypeB;
+    }
+}
+
+void readRecord(const QCommandLineParser& parser, AcquireOptions& options) {
+    if (parser.isSet("frames") == parser.isSet("seconds"))
+        refuse("frames", QStringLiteral("give either --frames N or --seconds T"));
+    if (parser.isSet("frames"))
+        options.frames = framesOf(parser);
+    else if ((options.seconds = numberOf(parser, "seconds")) <= 0)
+        refuse("seconds", QStringLiteral("expected a time above 0, got \"%1\"").arg(parser.value("seconds")));
+    if (parser.isSet("csv") != parser.isSet("name"))
+        refuse(parser.isSet("csv") ? "name" : "csv", QStringLiteral("--csv DIR and --name NAME go together"));
+    options.csvDirectory = parser.value("csv");
+    options.csvName = parser.value("name");
+    if (parser.isSet("csv") && (options.csvDirectory.isEmpty() || options.csvName.isEmpty()))
+        refuse(options.csvDirectory.isEmpty() ? "csv" : "name", QStringLiteral("empty"));
+    if (options.csvName.contains(u'/') || options.csvName.contains(u'\\'))
+        refuse("name", QStringLiteral("a name without / or \\"));
+}
+
+void readSweep(const QCommandLineParser& parser, AcquireOptions& options) {
+    for (const char* option : {"dac", "from", "to", "step", "frames"})
+        require(parser, option, "sweep");
+    options.dacChannel = parser.value("dac");
+    if (!dacSlot(options.dacChannel))
+        refuse("dac", QStringLiteral("no DAC channel \"%1\"").arg(options.dacChannel));
+    options.from = numberOf(parser, "from");
+    options.to = numberOf(parser, "to");
+    options.step = numberOf(parser, "step");
+    for (const char* option : {"from", "to"})
+        if (std::abs(numberOf(parser, option)) > 20)
+            refuse(option, QStringLiteral("outside -20 to 20 V"));
+    if (options.step == 0)
+        refuse("step", QStringLiteral("expected a step other than 0"));
+    if (sweepVoltages(options.from, options.to, options.step).size() > 10000)
+        refuse("step", QStringLiteral("more than 10000 steps"));
+    options.frames = framesOf(parser);
+}
+
+AcquireOptions optionsFrom(const QCommandLineParser& parser) {
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        throw Refused{QStringLiteral("no command: list, record, reference or sweep (see --help)")};
+    static const std::map<QString, Command> commands{{"list", Command::List},
+                                                     {"record", Command::Record},
+                                                     {"reference", Command::Reference},
+                                                     {"sweep", Command::Sweep}};
+    const auto command = commands.find(positional.first());
+    if (command == commands.end())
+        throw Refused{QStringLiteral("unknown command \"%1\": list, record, reference or sweep")
+                          .arg(positional.first())};
+    AcquireOptions options;
+    options.command = command->second;
+    options.quiet = parser.isSet("quiet");
+
+    const QStringList allowed = optionsOf().at(options.command) + QStringList{"quiet", "help"};
+    for (const QString& option : parser.optionNames())
+        if (!allowed.contains(option))
+            refuse(option, QStringLiteral("not an option of ") + positional.first());
+    const int operands = options.command == Command::Reference ? 2 : 1;
+    if (positional.size() > operands)
+        throw Refused{QStringLiteral("unexpected \"%1\"").arg(positional.at(operands))};
+
+    switch (options.command) {
+    case Command::List:
+        options.simulated = parser.isSet("simulated");
+        break;
+    case Command::Record:
+        readBoard(parser, options);
+        readRecord(parser, options);
+        require(parser, "out", "record");
+        break;
+    case Command::Reference:
+        if (positional.size() < 2 || (positional[1] != "dark" && positional[1] != "bright"))
+            throw Refused{QStringLiteral("reference: expected dark or bright")};
+        options.reference = positional[1] == "dark" ? Reference::FullOff : Reference::FullOn;
+        readBoard(parser, options);
+        break;
+    case Command::Sweep:
+        readBoard(parser, options);
+        readSweep(parser, options);
+        require(parser, "out", "sweep");
+        break;
+    }
+    options.calibrated = parser.isSet("calibrated");
+    options.out = parser.value("out");
+    if (parser.isSet("out") && options.out.isEmpty())
+        refuse("out", QStringLiteral("empty"));
+    return options;
+}
+
+} // namespace
+
+std::variant<AcquireOptions, UsageError, HelpText> parseOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({"h", "help"}, QStringLiteral("Shows this help."));
+    parser.addOption(help);
+    parser.addPositionalArgument("command", QStringLiteral("list, record, reference dark|bright, or sweep"));
+    parser.addOptions({
+        {"serial", QStringLiteral("The board with this serial number."), "S"},
+        {"simulated", QStringLiteral("The simulated board in place of a real one.")},
+        {"scene", QStringLiteral("The simulated board's light: dark, scene or light."), "LIGHT"},
+        {"preset", QStringLiteral("Give the board this preset file (the station's \"Save preset…\")."),
+         "FILE"},
+        {"range", QStringLiteral("Current range: 150nA, 100nA, 10nA or 1nA."), "RANGE"},
+        {"chip", QStringLiteral("Chip type: A or B."), "TYPE"},
+        {"frames", QStringLiteral("Frames to record (per step, for sweep)."), "N"},
+        {"seconds", QStringLiteral("Record for this long instead (record only)."), "T"},
+        {"calibrated", QStringLiteral("Map the picture with the reference files in ./Calibration.")},
+        {"out", QStringLiteral("The HDF5 file to write."), "FILE.h5"},
+        {"csv", QStringLiteral("Also write the station's CSV data files into this directory (record)."),
+         "DIR"},
+        {"name", QStringLiteral("The CSV data files' name: NAME_N_Frames.csv (record)."), "NAME"},
+        {"dac", QStringLiteral("The DAC channel to sweep, named as in presets (TFT_Vbias)."), "NAME"},
+        {"from", QStringLiteral("Sweep: the first voltage."), "V"},
+        {"to", QStringLiteral("Sweep: the last voltage."), "V"},
+        {"step", QStringLiteral("Sweep: the step between voltages."), "V"},
+        {"quiet", QStringLiteral("No progress and no summary line.")},
+    });
+    if (!parser.parse(QStringList{QStringLiteral("quorin-acquire")} + arguments))
+        return UsageError{parser.errorText()};
+    if (parser.isSet(help))
+        return HelpText{
+            parser.helpText().replace(QRegularExpression("^Usage: \\S+"), "Usage: quorin-acquire")};
+    try {
+        return optionsFrom(parser);
+    } catch (const Refused& refused) {
+        return UsageError{refused.message};
+    }
+}
+
+std::vector<double> sweepVoltages(double from, double to, double step) {
+    constexpr double slack = 1e-6; // of a step: 0 to 1 by 0.1 takes 11 voltages
+    const double stride = to >= from ? std::abs(step) : -std::abs(step);
+    const auto steps = static_cast<long long>(std::floor(std::abs(to - from) / std::abs(step) + slack));
+    std::vector<double> voltages;
+    for (long long i = 0; i <= std::min(steps, 100000LL); ++i)
+        voltages.push_back(from + static_cast<double>(i) * stride);
+    return voltages;
+}
+
+} // namespace quorin::acquire

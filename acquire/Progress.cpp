@@ -1,0 +1,51 @@
+#include "acquire/Progress.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <unistd.h>
+
+namespace quorin::acquire {
+namespace {
+constexpr int barWidth = 30;
+}
+
+QString minutesAndSeconds(double seconds) {
+    const auto whole = static_cast<long long>(std::max(0.0, std::ceil(seconds)));
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+Progress::Progress(int frames, double seconds, bool quiet, std::FILE* stream)
+    : frames_(frames), seconds_(seconds), quiet_(quiet), stream_(stream),
+      terminal_(isatty(fileno(stream)) == 1) {}
+
+void Progress::update(int done) {
+    if (quiet_ || !terminal_)
+        return;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double rate = elapsed > 0 ? done / elapsed : 0;
+    const double fraction =
+        frames_ > 0 ? std::min(1.0, static_cast<double>(done) / frames_) : std::min(1.0, elapsed / seconds_);
+    const double left = frames_ > 0 ? (rate > 0 ? (frames_ - done) / rate : 0) : seconds_ - elapsed;
+    const int filled = static_cast<int>(fraction * barWidth);
+    const QString count =
+        frames_ > 0 ? QStringLiteral("%1/%2").arg(done).arg(frames_) : QString::number(done);
+    const QString line = QStringLiteral("\r[%1%2] %3 frames  %4 frames/s  %5 left ")
+                             .arg(QString(filled, u'#'), QString(barWidth - filled, u'.'), count,
+                                  QString::number(rate, 'f', 1), minutesAndSeconds(left));
+    std::fputs(line.toUtf8().constData(), stream_);
+    std::fflush(stream_);
+    drawn_ = true;
+}
+
+void Progress::finish(const QString& summary) {
+    if (quiet_)
+        return;
+    if (drawn_)
+        std::fputs("\n", stream_);
+    if (!terminal_)
+        std::fputs((summary + u'\n').toUtf8().constData(), stream_);
+    std::fflush(stream_);
+}
+
+} // namespace quorin::acquire

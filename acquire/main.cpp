@@ -1,0 +1,35 @@
+// quorin-acquire: headless acquisition on real boards, or on the simulated board with --simulated.
+#include "acquire/Acquire.h"
+#include "device/DriverBackend.h"
+#include "device/ftdi/RealBoardBackend.h"
+#include "sim/SimulatedBoard.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace quorin::acquire;
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const auto parsed = parseOptions(arguments);
+    if (const auto* help = std::get_if<HelpText>(&parsed)) {
+        std::cout << help->text.toStdString();
+        return Done;
+    }
+    if (const auto* usage = std::get_if<UsageError>(&parsed))
+        return failWith(BadUsage, usage->message);
+    const AcquireOptions& options = std::get<AcquireOptions>(parsed);
+    if (options.simulated) {
+        const auto backend = quorin::sim::installSimulatedBackend();
+        using quorin::sim::LightSource;
+        if (options.scene)
+            backend->board()->setLightSource(*options.scene == Scene::Dark    ? LightSource::Dark
+                                             : *options.scene == Scene::Light ? LightSource::FullLight
+                                                                              : LightSource::Scene);
+    } else {
+        quorin::driver::installBackend(quorin::driver::makeRealBoardBackend());
+    }
+    return runAcquire(options);
+}

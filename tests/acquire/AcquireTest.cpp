@@ -1,0 +1,271 @@
+// quorin-acquire on the simulated board: its command line, its exit codes, and the files it leaves,
+// read back with Debian's h5py (read_recording.py). Commands run in-process where the test needs to
+// act on the board; the program itself runs where a signal or the process's exit code is the point.
+#include "acquire/Acquire.h"
+#include "acquire/AcquireOptions.h"
+#include "runstate/AppliedToBoard.h"
+#include "runstate/FramePeriod.h"
+#include "runstate/IntegrationTime.h"
+#include "sim/SimulatedBoard.h"
+#include "tests/recording/RecordingFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+
+namespace quorin::acquire {
+namespace {
+
+using quorin::testing::readWithPython;
+
+QStringList words(const char* line) {
+    return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts);
+}
+
+TEST(AcquireOptions, RefusesBadUsageNamingTheOption) {
+    struct Case {
+        const char* arguments;
+        const char* message; // the start of the one-line message
+    };
+    const Case cases[] = {
+        {"", "no command"},
+        {"capture --simulated", "unknown command \"capture\""},
+        {"record --simulated --frames 3 --out a.h5 --speed 2", "Unknown option 'speed'"},
+        {"record --simulated --frames", "Missing value after '--frames'"},
+        {"record --frames 3 --out a.h5", "--serial: give the board's serial number, or --simulated"},
+        {"record --simulated --frames 0 --out a.h5",
+         "--frames: expected a whole number of at least 1, got \"0\""},
+        {"record --simulated --frames 3 --seconds 2 --out a.h5",
+         "--frames: give either --frames N or --seconds T"},
+        {"record --simulated --seconds -1 --out a.h5", "--seconds: expected a time above 0"},
+        {"record --simulated --frames 3", "--out: needed by record"},
+        {"record --simulated --frames 3 --out a.h5 --csv d", "--name: --csv DIR and --name NAME go together"},
+        {"record --simulated --frames 3 --out a.h5 --range 150",
+         "--range: expected 150nA, 100nA, 10nA or 1nA"},
+        {"record --simulated --frames 3 --out a.h5 --chip C", "--chip: expected A or B"},
+        {"record --serial S --scene dark --frames 3 --out a.h5", "--scene: only with --simulated"},
+        {"record --simulated --scene dusk --frames 3 --out a.h5", "--scene: expected dark, scene or light"},
+        {"record --simulated --frames 3 --out a.h5 --dac VGL", "--dac: not an option of record"},
+        {"reference --simulated", "reference: expected dark or bright"},
+        {"reference grey --simulated", "reference: expected dark or bright"},
+        {"sweep --simulated --dac VBIAS --from 0 --to 1 --step 0.5 --frames 2 --out s.h5",
+         "--dac: no DAC channel \"VBIAS\""},
+        {"sweep --simulated --dac VGL --from 0 --to 1 --step 0 --frames 2 --out s.h5",
+         "--step: expected a step other than 0"},
+        {"sweep --simulated --dac VGL --from 0 --to 30 --step 1 --frames 2 --out s.h5",
+         "--to: outside -20 to 20 V"},
+        {"sweep --simulated --dac VGL --from 0,5 --to 1 --step 1 --frames 2 --out s.h5",
+         "--from: expected a number"},
+        {"sweep --simulated --dac VGL --from 0 --step 1 --frames 2 --out s.h5", "--to: needed by sweep"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseOptions(words(c.arguments));
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.arguments;
+        EXPECT_TRUE(std::get<UsageError>(parsed).message.startsWith(QString::fromUtf8(c.message)))
+            << c.arguments << " → " << std::get<UsageError>(parsed).message.toStdString();
+    }
+}
+
+TEST(AcquireOptions, ReadsEachCommand) {
+    const auto record = std::get<AcquireOptions>(parseOptions(words(
+        "record --serial QS1 --range 10nA --chip B --seconds 2.5 --out a.h5 --csv d --name n --quiet")));
+    EXPECT_EQ(record.command, Command::Record);
+    EXPECT_EQ(record.serial, "QS1");
+    EXPECT_EQ(record.range, 3);
+    EXPECT_EQ(record.chip, ChipType::TypeB);
+    EXPECT_EQ(record.seconds, 2.5);
+    EXPECT_EQ(record.csvDirectory, "d");
+    EXPECT_TRUE(record.quiet);
+    const auto reference =
+        std::get<AcquireOptions>(parseOptions(words("reference bright --simulated --scene light")));
+    EXPECT_EQ(reference.reference, Reference::FullOn);
+    EXPECT_EQ(reference.scene, Scene::Light);
+    EXPECT_EQ(sweepVoltages(0, 1, 0.1).size(), 11u);
+    EXPECT_EQ(sweepVoltages(2, 1, 0.4), (std::vector<double>{2, 1.6, 1.2}));
+    const auto help = parseOptions(words("--help"));
+    ASSERT_TRUE(std::holds_alternative<HelpText>(help));
+    for (const char* code : {"0 ", "2 ", "3 ", "4 ", "5 ", "130 "})
+        EXPECT_TRUE(std::get<HelpText>(help).text.contains(QStringLiteral("\n  ") + code)) << code;
+}
+
+// The commands run in this process on a fresh simulated board, in a fresh working directory.
+class AcquireRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        appliedConfiguration.clear();
+        noteIntegrationTime(0);
+        noteFramePeriod(BoardMode::Goa, 0);
+        noteFramePeriod(BoardMode::Scan, 0);
+        backend = sim::installSimulatedBackend();
+        board().setUnlimitedPace(true);
+    }
+    void TearDown() override {
+        driver::installBackend(nullptr);
+        QDir::setCurrent(previousDir);
+    }
+
+    sim::SimulatedBoard& board() const { return *backend->board(); }
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    int run(const QString& arguments) {
+        const auto parsed = parseOptions(arguments.split(u' ', Qt::SkipEmptyParts));
+        if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+            ADD_FAILURE() << usage->message.toStdString();
+            return -1;
+        }
+        return runAcquire(std::get<AcquireOptions>(parsed));
+    }
+
+    QTemporaryDir dir;
+    QString previousDir;
+    std::shared_ptr<sim::SimulatedBackend> backend;
+};
+
+TEST_F(AcquireRun, RecordsTheFramesIntoHdf5AndTheStationsCsvFiles) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("csv"));
+    ASSERT_EQ(
+        run("record --simulated --range 10nA --chip B --frames 3 --out rec.h5 --csv csv --name run --quiet"),
+        Done);
+
+    const QJsonObject read =
+        readWithPython({"hdf5-csv", file("rec.h5"), file("csv/run_3_Frames_raw data.csv")});
+    EXPECT_EQ(read["sequence"].toArray(), (QJsonArray{0, 1, 2}));
+    EXPECT_TRUE(read["rawEqualsCsv"].toBool());
+    EXPECT_TRUE(read["currentFromRaw"].toBool());
+    const QJsonObject attrs = read["attrs"].toObject();
+    EXPECT_EQ(attrs["frameCount"], 3);
+    EXPECT_EQ(attrs["framesRequested"], 3);
+    EXPECT_EQ(attrs["boardSerial"], QString::fromLatin1(sim::defaultSerial));
+    EXPECT_EQ(attrs["currentRange"], "10nA");
+    EXPECT_EQ(attrs["rangeFactor"], 4);
+    EXPECT_EQ(attrs["int0Time"], 400);
+    EXPECT_EQ(attrs["chipType"], "Type B");
+    EXPECT_EQ(attrs["mode"], "GOA");
+    EXPECT_TRUE(QFileInfo::exists(file("csv/run_3_Frames.csv")));
+    EXPECT_EQ(board().int0Ticks(), 400u * 40u); // the range reached the board
+}
+
+// A lost board ends the run with 4, its file valid with the frames it got.
+TEST_F(AcquireRun, ALostBoardEndsWithFourAndAValidFile) {
+    QTimer unplug;
+    QObject::connect(&unplug, &QTimer::timeout, [this] {
+        if (board().framesSynthesised() >= 3)
+            board().unplug();
+    });
+    unplug.start(1);
+    EXPECT_EQ(run("record --simulated --frames 100000 --out lost.h5 --quiet"), BoardLost);
+    const QJsonObject read = readWithPython({"hdf5", file("lost.h5")});
+    const int frames = read["attrs"]["frameCount"].toInt();
+    EXPECT_GE(frames, 1);
+    EXPECT_EQ(read["datasets"]["raw"]["shape"].toArray().first().toInt(), frames);
+}
+
+TEST_F(AcquireRun, TakesADarkReferenceIntoTheCalibrationFiles) {
+    board().setLightSource(sim::LightSource::Dark);
+    ASSERT_EQ(run("reference dark --simulated --quiet"), Done);
+    for (const char* name : {"Calibration/OFF_calibration.csv", "Calibration/OFF_Current_calibration.csv"})
+        EXPECT_GT(QFileInfo(file(name)).size(), 65536) << name;
+    EXPECT_FALSE(QFileInfo::exists(file("Calibration/ON_calibration.csv")));
+}
+
+// Under full light the collected signal follows the TFT bias as the simulated board models it: none
+// at −10 V, and above the dark level saturation × (1 − exp(−efficiency × ticks / τ)) with efficiency
+// 1 + V / 10 V, at the board's 166 µs.
+TEST_F(AcquireRun, ASweepsMeansFollowTheBias) {
+    board().setLightSource(sim::LightSource::FullLight);
+    ASSERT_EQ(
+        run("sweep --simulated --dac TFT_Vbias --from -10 --to 0 --step 5 --frames 2 --out sweep.h5 --quiet"),
+        Done);
+    const QJsonObject read = readWithPython({"sweep", file("sweep.h5")});
+    EXPECT_EQ(read["channel"], "TFT_Vbias");
+    EXPECT_EQ(read["voltage"].toArray(), (QJsonArray{-10, -5, 0}));
+    EXPECT_EQ(read["units"].toArray(), (QJsonArray{"V", "nA", "nA"}));
+    EXPECT_EQ(read["shapes"].toArray().first().toArray(), (QJsonArray{3, 256, 256}));
+    EXPECT_EQ(read["frameCount"], 6);
+    EXPECT_TRUE(read["statisticsOfFrames"].toBool());
+    const QJsonArray mean = read["pictureMean"].toArray();
+    const double dark = mean[0].toDouble();
+    const auto signal = [](double efficiency) { return 1 - std::exp(-efficiency * 166 * 40 / 6044.0); };
+    EXPECT_GT(mean[1].toDouble(), dark);
+    EXPECT_NEAR((mean[2].toDouble() - dark) / (mean[1].toDouble() - dark), signal(1.0) / signal(0.5), 0.01);
+}
+
+// The program itself: its exit codes, and SIGINT in the middle of a recording.
+class AcquireProgram : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void start(const QStringList& arguments) {
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(QUORIN_ACQUIRE_PROGRAM), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+    int finish() {
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QTemporaryDir dir;
+    QProcess process;
+};
+
+TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
+    struct Case {
+        const char* arguments;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"list --simulated", Done, ""},
+        {"record --simulated --frames 2 --out a.h5 --turbo", BadUsage,
+         "quorin-acquire: Unknown option 'turbo'."},
+        {"record --simulated --serial QS9 --frames 2 --out a.h5", NoBoard,
+         "quorin-acquire: No board with serial QS9"},
+        {"record --simulated --frames 2 --out missing/a.h5", OutputFailed,
+         "quorin-acquire: Cannot write missing/a.h5"},
+        {"record --simulated --frames 2 --out a.h5 --preset none.json", BadUsage,
+         "quorin-acquire: --preset none.json: "},
+    };
+    for (const Case& c : cases) {
+        start(words(c.arguments));
+        EXPECT_EQ(finish(), c.code) << c.arguments;
+        EXPECT_TRUE(process.readAllStandardError().startsWith(c.says)) << c.arguments;
+    }
+    start(words("list --simulated"));
+    finish();
+    EXPECT_EQ(process.readAllStandardOutput(),
+              QByteArray(sim::defaultSerial) + "\tQuorin board (simulated)\n");
+}
+
+TEST_F(AcquireProgram, SigintClosesTheFileValidWithTheFramesSoFar) {
+    start({"record", "--simulated", "--seconds", "600", "--out", "run.h5", "--quiet"});
+    // A few frames are in the file: a frame is 512 KiB of raw codes and currents.
+    const QString path = dir.filePath("run.h5");
+    for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
+        QTest::qWait(10);
+    ASSERT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    EXPECT_EQ(finish(), Interrupted);
+
+    const QJsonObject read = readWithPython({"hdf5", path});
+    const int frames = read["attrs"]["frameCount"].toInt();
+    EXPECT_GE(frames, 2);
+    EXPECT_EQ(read["attrs"]["framesRequested"], 0);
+    EXPECT_EQ(read["datasets"]["raw"]["shape"].toArray().first().toInt(), frames);
+    EXPECT_TRUE(read["currentFromRaw"].toBool());
+}
+
+} // namespace
+} // namespace quorin::acquire
