@@ -59,7 +59,9 @@ int record(const AcquireOptions& options, BoardSession& board, StopSignals& stop
     Progress progress(options.frames, options.seconds, options.quiet);
     const auto start = std::chrono::steady_clock::now();
     const auto finished = [&] {
-        progress.update(std::max(0, RunningDataManager::instance()->saveProgress()));
+        if (const int saved = RunningDataManager::instance()->saveProgress();
+            saved >= 0) // not the export's end
+            progress.update(saved);
         return recorder.lastExport().serial > 0;
     };
     std::optional<std::chrono::milliseconds> limit;
