@@ -73,6 +73,17 @@ void Quorin_VideoThread::loadLevelMaps(const QString& onMeanFile, const QString&
     maps_ = std::make_shared<const LevelMaps>(std::move(lower), std::move(upper));
 }
 
+std::optional<Reference> Quorin_VideoThread::abandonReference() {
+    const bool fullOn = isGetMax.exchange(false, std::memory_order_acq_rel);
+    const bool fullOff = isGetMin.exchange(false, std::memory_order_acq_rel);
+    collector_ = ReferenceCollector{};
+    if (fullOn)
+        return Reference::FullOn;
+    if (fullOff)
+        return Reference::FullOff;
+    return std::nullopt;
+}
+
 std::vector<std::uint32_t> Quorin_VideoThread::onMean() const {
     std::lock_guard lock(mapsMutex_);
     return onMean_;

@@ -89,8 +89,9 @@ QStringList writeDataFiles(const DataExportJob& job) {
 }
 
 // The buffered frames leave with the job; the progress ends, as ever, once the files are written.
-void Recorder::exportData() {
+void Recorder::exportData(bool endedEarly) {
     auto job = std::make_shared<DataExportJob>();
+    job->endedEarly = endedEarly;
     job->paths = dataFilePaths(savePath(), RunningDataManager::instance()->saveName(),
                                static_cast<int>(savedFrames.size()));
     job->frames = std::exchange(savedFrames, {});
@@ -107,10 +108,30 @@ void Recorder::exportData() {
             std::lock_guard lock(mutex_);
             ++report_.serial;
             report_.unwritten = unwritten;
+            report_.endedEarly = job->endedEarly;
         }
         RunningDataManager::instance()->setSaveProgress(exportFinishedProgress);
         emit thread_.saveDialog();
     });
+}
+
+std::optional<Recorder::EndedEarly> Recorder::endEarly() {
+    const bool data = thread_.isSaveData.exchange(false, std::memory_order_acq_rel);
+    const bool pictures = thread_.isSavePicture.exchange(false, std::memory_order_acq_rel);
+    const bool video = thread_.isSaveVideo.exchange(false, std::memory_order_acq_rel);
+    if (!data && !pictures && !video)
+        return std::nullopt;
+    const EndedEarly ended{data ? static_cast<int>(savedFrames.size()) : pictureCounter_,
+                           thread_.saveNumber.load(std::memory_order_relaxed)};
+    savedCount = 0;
+    if (!savedFrames.empty())
+        exportData(true);
+    if (pictures)
+        finishPictures(false);
+    if (video && pictureCounter_ > 0) // a video that got no frame was never opened
+        finishVideo();
+    pictureCounter_ = 0;
+    return ended;
 }
 
 // The three cases are exclusive, chosen from the flags as they are now.

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class Quorin_VideoThread;
@@ -32,6 +33,7 @@ struct DataExportJob {
     std::vector<SavedFrame> frames;
     int rangeFactor = 25;
     int int0Time = 180;
+    bool endedEarly = false; // the recording ended before its N (Recorder::endEarly)
 };
 // Writes both data files; returns the files it could not write.
 QStringList writeDataFiles(const DataExportJob& job);
@@ -60,8 +62,19 @@ public:
     struct ExportReport {
         int serial = 0;
         QStringList unwritten;
+        bool endedEarly = false; // of a recording that ended early: no success to report
     };
     ExportReport lastExport() const;
+
+    // The board is lost: every recording output in progress ends now with the frames it got. The data
+    // files (named by the frames they hold) go to the export worker, the pictures written stay, the
+    // video is closed; nothing of it is reported as a success. Nothing when no recording was armed.
+    // GUI thread, only while no loop runs.
+    struct EndedEarly {
+        int frames = 0;    // the frames the recording holds
+        int requested = 0; // its N
+    };
+    std::optional<EndedEarly> endEarly();
 
     // Operator messages for pictures and videos of finished recordings that were not written, since
     // the last call. The thread's recordingLost() tells when there are new ones.
@@ -76,7 +89,7 @@ public:
     void setDataExporter(DataExporter exporter);
 
 private:
-    void exportData();
+    void exportData(bool endedEarly = false);
     bool writePicture(const cv::Mat& oriented, int number);
     void openVideo();
     QByteArray pictureDirectory() const;

@@ -47,8 +47,13 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Screen Exchange"), "screenExchangeButton", screenExchangeAction,
               screenExchangeButton);
     makeEntry(QStringLiteral("Measurements"), "measurementsButton", measurementsAction, measurementsButton);
+    makeEntry(QStringLiteral("Reconnect automatically"), "reconnectButton", reconnectAction, reconnectButton);
+    reconnectButton->setCheckable(true);
+    reconnectButton->setChecked(settings.reconnectAutomatically());
+    setReconnectAutomatically(reconnectButton->isChecked()); // its tick
 
     settingMenu->addAction(calibrationAction);
+    settingMenu->addAction(reconnectAction);
     helpMenu->addAction(contactUsAction);
     windowMenu->addAction(screenExchangeAction);
     windowMenu->addAction(measurementsAction);
@@ -62,6 +67,7 @@ void Quorin_Interface::createMenuBar() {
     connect(screenExchangeButton, &QPushButton::clicked, this, &Quorin_Interface::toggleFullscreen);
     connect(calibrationButton, &QPushButton::clicked, this, &Quorin_Interface::on_Calibration_click);
     connect(measurementsButton, &QPushButton::clicked, this, &Quorin_Interface::showMeasurements);
+    connect(reconnectButton, &QPushButton::toggled, this, &Quorin_Interface::setReconnectAutomatically);
     // The developer gate is reached only by its hidden entry; "Language" has no handler.
     developerModeButton->hide();
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -29,6 +30,7 @@ class QPushButton;
 class QRadioButton;
 class QRegularExpressionValidator;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class QWidgetAction;
 class Quorin_VideoThread;
@@ -75,6 +77,8 @@ public slots:
     void threadBoardLost();
     void threadBoardSilence(bool silent);
     void toggleFullscreen();
+    void watchBoard();
+    void setReconnectAutomatically(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +97,13 @@ protected:
     QString statusBeforeSilence;
     bool closeRequested = false;
 
+    // The serial number of the board opened last. While `awaitingBoard` that board has been lost and
+    // watchBoard brings it back when it is listed again, resuming the capture if one was running.
+    QString boardSerial;
+    bool awaitingBoard = false;
+    bool resumeAfterRestore = false;
+    QTimer* boardWatch = nullptr; // watchBoard, once a second
+
     // Menu bar.
     QMenuBar* menuBar_ = nullptr;
     QMenu* settingMenu = nullptr;
@@ -104,12 +115,14 @@ protected:
     QWidgetAction* contactUsAction = nullptr;
     QWidgetAction* screenExchangeAction = nullptr;
     QWidgetAction* measurementsAction = nullptr;
+    QWidgetAction* reconnectAction = nullptr;
     QPushButton* developerModeButton = nullptr;
     QPushButton* calibrationButton = nullptr;
     QPushButton* languageButton = nullptr;
     QPushButton* contactUsButton = nullptr;
     QPushButton* screenExchangeButton = nullptr;
     QPushButton* measurementsButton = nullptr;
+    QPushButton* reconnectButton = nullptr; // "Reconnect automatically", checkable
 
     // Form: picture and overlay panels.
     QLabel* label = nullptr;
@@ -250,8 +263,19 @@ private:
     void leaveFullscreen();
     void redrawLastImage();
     void showMeasurements();
+    // The capture start path: picture connections, start protocol, indicator.
+    void startCapture();
     // The full capture stop path: stop protocol, apply command, indicator.
     void stopCapture();
+    // The open board has gone: its handle is closed, its work ends, and the station waits for it.
+    void loseBoard();
+    // Reopens the lost board and gives it what it had; false while it is not back.
+    bool bringBoardBack();
+    // The waiting for a lost board ends without it (another board was opened, or the switch is off).
+    void stopAwaitingBoard();
+    // Ends the recording and the reference collection the lost board was feeding; returns what the
+    // operator is told of them.
+    QStringList endWorkInProgress();
     // Indicator, button text and both capture flags from the loop's capture state.
     void showCaptureState();
     // The window was closed while data files were still being written: it closes once they are.

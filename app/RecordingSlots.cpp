@@ -113,8 +113,9 @@ void Quorin_Interface::threadSaveDialog() {
     } else if (progress == quorin::exportFinishedProgress) {
         const quorin::Recorder::ExportReport report = videoThread->recorder().lastExport();
         const QString time = QTime::currentTime().toString(QStringLiteral("h:mm:ss"));
-        label_save->setText(time + (report.unwritten.isEmpty() ? QStringLiteral(" save success")
-                                                               : QStringLiteral(" save failed")));
+        if (!report.endedEarly) // the operator was told of it when it ended; the line shows the board
+            label_save->setText(time + (report.unwritten.isEmpty() ? QStringLiteral(" save success")
+                                                                   : QStringLiteral(" save failed")));
         pushButton_max->setEnabled(true);
         pushButton_low->setEnabled(true);
         if (report.serial != reportedExport) {

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, VoltageField,
                                            Typed{"20.1", false}, Typed{"21", false}, Typed{"1.2345", false},
                                            Typed{"abc", false}, Typed{"-20.000", false}));
 
-TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButtonsOnly) {
+TEST_F(MainWindow, MenusHoldCalibrationReconnectScreenExchangeMeasurementsAndContactButtonsOnly) {
     QMenuBar* bar = window->menuBar();
     QStringList titles;
     QStringList entries;
@@ -103,9 +103,10 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButto
         }
     }
     EXPECT_EQ(titles, (QStringList{"    Setting    ", "    Window    ", "    Help    "}));
-    EXPECT_EQ(entries, (QStringList{"Calibration", "Screen Exchange", "Measurements", "Contact Us"}));
+    EXPECT_EQ(entries, (QStringList{"Calibration", "Reconnect automatically", "Screen Exchange",
+                                    "Measurements", "Contact Us"}));
 
-    // All six entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
+    // All seven entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
     QStringList built;
     for (auto* action : window->findChildren<QWidgetAction*>()) {
         auto* button = qobject_cast<QPushButton*>(action->defaultWidget());
@@ -118,7 +119,6 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButto
         }
     }
     built.sort();
-    EXPECT_EQ(built,
-              (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Measurements",
-                           "Screen Exchange"}));
+    EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Measurements",
+                                  "Reconnect automatically", "Screen Exchange"}));
 }
