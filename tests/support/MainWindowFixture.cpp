@@ -5,6 +5,7 @@
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/AppliedToBoard.h"
 #include "runstate/FramePeriod.h"
+#include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
@@ -39,6 +40,7 @@ void resetProcessState() {
     noteFramePeriod(BoardMode::Goa, 0);
     noteFramePeriod(BoardMode::Scan, 0);
     appliedConfiguration.clear();
+    noteIntegrationTime(0);
 }
 
 } // namespace
