@@ -55,19 +55,23 @@ void Quorin_Interface::on_Open_Close_click() {
         return;
     }
 
+    // The handle becomes the station's only once the board has answered: a box shown meanwhile lets
+    // the watch bring a lost board back into deviceHandle.
     const QByteArray serial = comboBox->currentText().toUtf8();
     std::cout << "snid:" << serial.constData() << std::endl;
-    lastStatus = FT_OpenEx(serial.constData(), FT_OPEN_BY_SERIAL_NUMBER, &deviceHandle);
+    FT_HANDLE handle = nullptr;
+    lastStatus = FT_OpenEx(serial.constData(), FT_OPEN_BY_SERIAL_NUMBER, &handle);
     std::cout << lastStatus << std::endl;
     if (lastStatus != FT_OK) {
         openFailed();
         return;
     }
-    lastStatus = FT_ResetDevice(deviceHandle);
+    lastStatus = FT_ResetDevice(handle);
     std::cout << "snid:" << lastStatus << std::endl;
-    quorin::configureBridge(deviceHandle);
+    quorin::configureBridge(handle);
 
-    if (quorin::boardAnswers(deviceHandle, lastStatus)) {
+    if (quorin::boardAnswers(handle, lastStatus)) {
+        deviceHandle = handle;
         pushButton_5->setText(QStringLiteral("Close"));
         deviceOpen = true;
         shareBoardWithDeveloperWindow();
@@ -78,7 +82,5 @@ void Quorin_Interface::on_Open_Close_click() {
         return;
     }
     openFailed();
-    pushButton_5->setText(QStringLiteral("Open"));
-    FT_Close(deviceHandle);
-    deviceOpen = false;
+    FT_Close(handle); // the button still reads "Open", unless a lost board came back under the box
 }

@@ -1,10 +1,10 @@
 // The menu bar of push-button entries, the full-screen switch with its screen-height layouts, Escape.
 #include "app/Quorin_Interface.h"
 
-#include "runstate/ProcessState.h"
-#include "app/WindowState.h"
 #include "app/Styles.h"
+#include "app/WindowState.h"
 #include "measure/MeasurementsWindow.h"
+#include "runstate/ProcessState.h"
 
 #include <QCursor>
 #include <QDebug>

@@ -34,6 +34,7 @@ void noteBoardOpened(const std::string& serial) {
     appliedConfiguration.clear();
     noteFramePeriod(BoardMode::Goa, 0);
     noteFramePeriod(BoardMode::Scan, 0);
+    noteIntegrationTime(0);
 }
 
 } // namespace quorin

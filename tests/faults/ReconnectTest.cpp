@@ -77,6 +77,13 @@ protected:
         return writes;
     }
 
+    // The time the station took, for the report (ctest --output-junit, or --gtest_output=xml).
+    static void recordSince(const char* key, Clock::time_point since) {
+        RecordProperty(
+            key, static_cast<int>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count()));
+    }
+
     sim::BoardConfiguration configured;
 };
 
@@ -135,6 +142,7 @@ TEST_P(BoardLostAndBack, StationRestoresTheBoardByItself) {
     const auto lost = Clock::now();
     board().unplug();
     ASSERT_TRUE(statusBecomes(waiting)) << text(QStringLiteral("label_save")).toStdString();
+    recordSince("lossToWaitingMs", lost);
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Open"));
     EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("   Stop"));
     EXPECT_FALSE(deviceOpen);
@@ -149,14 +157,14 @@ TEST_P(BoardLostAndBack, StationRestoresTheBoardByItself) {
         EXPECT_FALSE(thread().isGetMax);
     }
 
+    const auto pluggedBack = Clock::now();
     board().plugBack(c.comeback);
     if (c.comeback == sim::Comeback::PowerOnDefaults) {
         EXPECT_EQ(board().appliedConfiguration(), sim::BoardConfiguration::fresh());
     }
     ASSERT_TRUE(statusBecomes(restored)) << text(QStringLiteral("label_save")).toStdString();
-    RecordProperty(
-        "lossToBoardBackMs",
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lost).count()));
+    recordSince("plugBackToBoardBackMs", pluggedBack);
+    recordSince("lossToBoardBackMs", lost);
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Close"));
     EXPECT_TRUE(deviceOpen);
     EXPECT_EQ(configurationWrites(), restoringWrites());
