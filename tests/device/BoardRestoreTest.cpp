@@ -4,6 +4,7 @@
 #include "device/CommandFrames.h"
 #include "device/TimingPackets.h"
 #include "sim/SimulatedBoard.h"
+#include "tests/support/RestoringWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -81,15 +82,7 @@ TEST_P(RestoreBoard, GivesTheBoardWhatItHadAndReadsItBack) {
         std::vector<Bytes> written;
         for (const sim::HostWrite& write : board().writeLog())
             written.push_back(write.bytes);
-        const Frame request = parameterRequest();
-        const Frame apply = applyCommand();
-        std::vector<Bytes> expected{Bytes(request.begin(), request.end())};
-        for (const Bytes& packet : remembered.packets()) {
-            expected.push_back(packet);
-            expected.emplace_back(apply.begin(), apply.end());
-        }
-        expected.emplace_back(request.begin(), request.end());
-        EXPECT_EQ(written, expected);
+        EXPECT_EQ(written, test::restoringWrites(remembered));
         EXPECT_EQ(back.readBack, ReadBackOutcome::Complete);
         EXPECT_EQ(FT_Close(back.handle), FT_OK);
     }

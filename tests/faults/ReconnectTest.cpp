@@ -7,6 +7,7 @@
 #include "runstate/AppliedToBoard.h"
 #include "runstate/ProcessState.h"
 #include "tests/faults/FaultSession.h"
+#include "tests/support/RestoringWrites.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -60,20 +61,6 @@ protected:
         for (const sim::HostWrite& write : board().writeLog())
             if (!isBlockRequest(write.bytes))
                 writes.push_back(write.bytes);
-        return writes;
-    }
-
-    // The handshake's parameter request, each remembered packet with its apply command in the order
-    // applied, and the read-back's parameter request.
-    static std::vector<Bytes> restoringWrites() {
-        const Frame request = parameterRequest();
-        const Frame apply = applyCommand();
-        std::vector<Bytes> writes{Bytes(request.begin(), request.end())};
-        for (const Bytes& packet : appliedConfiguration.packets()) {
-            writes.push_back(packet);
-            writes.emplace_back(apply.begin(), apply.end());
-        }
-        writes.emplace_back(request.begin(), request.end());
         return writes;
     }
 
@@ -167,7 +154,7 @@ TEST_P(BoardLostAndBack, StationRestoresTheBoardByItself) {
     recordSince("lossToBoardBackMs", lost);
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Close"));
     EXPECT_TRUE(deviceOpen);
-    EXPECT_EQ(configurationWrites(), restoringWrites());
+    EXPECT_EQ(configurationWrites(), restoringWrites(appliedConfiguration));
     EXPECT_EQ(board().appliedConfiguration(), configured);
 
     if (capturing) {
@@ -276,7 +263,7 @@ TEST_F(Reconnect, OpeningTheLostBoardByHandRestoresIt) {
     click(QStringLiteral("pushButton_5"));
     EXPECT_EQ(text(QStringLiteral("label_save")), restored);
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Close"));
-    EXPECT_EQ(configurationWrites(), restoringWrites());
+    EXPECT_EQ(configurationWrites(), restoringWrites(appliedConfiguration));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
