@@ -179,6 +179,25 @@ TEST_F(UsbStack, UnplugUnderACaptureIsRestoredWhenTheBridgeComesBack) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// An open board that no capture reads is found lost by the station's own look at it, through libftdi.
+TEST_F(UsbStack, UnplugWhileOpenIsNoticedAndRestored) {
+    openBoard();
+    click(QStringLiteral("pushButton_11"));
+    const auto dacs = board().dacCodes();
+    board().unplug();
+    usb->follow();
+    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == waiting; }, 5s))
+        << text(QStringLiteral("label_save")).toStdString();
+    EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Open"));
+
+    board().plugBack();
+    usb->follow();
+    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == restored; }, 10s))
+        << text(QStringLiteral("label_save")).toStdString();
+    EXPECT_EQ(board().dacCodes(), dacs);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 // Switched off, the station leaves the lost board to the operator, as it always did.
 TEST_F(UsbStack, UnplugWithReconnectionOffEndsTheCaptureAndTheOperatorReopens) {
     click(QStringLiteral("reconnectButton"));
