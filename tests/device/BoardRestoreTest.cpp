@@ -12,7 +12,7 @@ using namespace quorin;
 
 namespace {
 
-enum class Fault { None, KeptItsConfiguration, DropsVoltages, NotListed, Silent, InUse };
+enum class Fault { None, KeptItsConfiguration, DropsVoltages, ShortReply, NotListed, Silent, InUse };
 
 struct RestoreCase {
     const char* name;
@@ -59,6 +59,10 @@ TEST_P(RestoreBoard, GivesTheBoardWhatItHadAndReadsItBack) {
         board().plugBack();
         board().setIgnoredPacket(packetType::voltage);
         break;
+    case Fault::ShortReply: // answers the handshake, but its parameter block comes short
+        board().plugBack();
+        board().setShortAnswers(6);
+        break;
     case Fault::NotListed:
         break;
     case Fault::Silent:
@@ -83,7 +87,8 @@ TEST_P(RestoreBoard, GivesTheBoardWhatItHadAndReadsItBack) {
         for (const sim::HostWrite& write : board().writeLog())
             written.push_back(write.bytes);
         EXPECT_EQ(written, test::restoringWrites(remembered));
-        EXPECT_EQ(back.readBack, ReadBackOutcome::Complete);
+        EXPECT_EQ(back.readBack,
+                  c.fault == Fault::ShortReply ? ReadBackOutcome::ShortReply : ReadBackOutcome::Complete);
         EXPECT_EQ(FT_Close(back.handle), FT_OK);
     }
     if (c.fault == Fault::DropsVoltages) {
@@ -101,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, RestoreBoard,
                                            RestoreCase{"BackAsItWas", Fault::KeptItsConfiguration, true,
                                                        true},
                                            RestoreCase{"DropsAPacket", Fault::DropsVoltages, true, false},
+                                           RestoreCase{"ShortReadBack", Fault::ShortReply, true, false},
                                            RestoreCase{"NotListed", Fault::NotListed, false, false},
                                            RestoreCase{"Silent", Fault::Silent, false, false},
                                            RestoreCase{"InUse", Fault::InUse, false, false}),
