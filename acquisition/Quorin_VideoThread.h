@@ -65,7 +65,8 @@ public:
     // Derived from the loop itself; safe from any thread.
     CaptureState captureState() const;
 
-    // Returns once every data export handed off so far has written its files (the shutdown's join).
+    // Returns once every data export handed off so far has written its files and every HDF5 file of
+    // an ended recording is closed (the shutdown's join).
     void finishExports() { recorder_.finishExports(); }
 
     // The level maps the next frame is mapped with. The GUI thread resets or loads them; a finished
@@ -89,8 +90,9 @@ public:
 
     // Everything the loop does with one complete frame up to the emit: reference collections,
     // grey mapping, orientation, recording hooks; returns the presentation image (also in
-    // frameImage). Runs on the acquisition thread; public for the benchmarks.
-    QImage processFrame(quorin::RawFrame frame);
+    // frameImage). `captured`: the same frame as published, for the HDF5 recording. Runs on the
+    // acquisition thread; public for the benchmarks.
+    QImage processFrame(quorin::RawFrame frame, quorin::CapturedFramePtr captured = {});
 
     quorin::Recorder& recorder() { return recorder_; }
 
@@ -153,6 +155,7 @@ private:
     // allocation; the collector's store persists so an interrupted collection resumes).
     bool receiveNotified_ = false; // the driver signals receiveEvent_ for this run's handle
     bool silent_ = false;          // the last boardSilence said true
+    bool lostBoard_ = false;       // this run ended on a failing driver call
     quorin::ReferenceCollector collector_;
     quorin::Recorder recorder_{*this};
     cv::Mat grey_;

@@ -69,6 +69,7 @@ void Quorin_Interface::onCurrentSetting() {
     switch (developerWindow->rangePreset(range)) {
     case Developer_Mode::Sent::Done:
         videoThread->rangeFactor.store(quorin::rangeFactorFor(range), std::memory_order_relaxed);
+        appliedRange = (*checked)->text().trimmed();
         label_save->setText(QStringLiteral("Current set success"));
         return;
     case Developer_Mode::Sent::Failed:
@@ -90,6 +91,7 @@ void Quorin_Interface::on_Chip_switch() {
         cannotReachBoard();
         return;
     }
+    appliedChipType = (chip == quorin::ChipType::TypeB ? radioGOA : radioSCAN)->text();
     const std::array fields{lineEdit_46, lineEdit_47, lineEdit_48, lineEdit_49};
     for (std::size_t i = 0; i < fields.size(); ++i)
         fields[i]->setText(QString::fromLatin1(preset.voltages[i]));

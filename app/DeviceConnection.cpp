@@ -49,7 +49,7 @@ void Quorin_Interface::on_Open_Close_click() {
     }
 
     // A lost board opened by hand is brought back as the next look would bring it.
-    if (awaitingBoard && comboBox->currentText() == boardSerial) {
+    if (awaitingBoard && comboBox->currentText() == openedSerial) {
         if (!bringBoardBack())
             openFailed();
         return;
@@ -77,7 +77,7 @@ void Quorin_Interface::on_Open_Close_click() {
         shareBoardWithDeveloperWindow();
         if (awaitingBoard)
             stopAwaitingBoard();
-        boardSerial = comboBox->currentText();
+        openedSerial = QString::fromUtf8(serial);
         quorin::noteBoardOpened(serial.toStdString());
         return;
     }

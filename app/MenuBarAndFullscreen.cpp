@@ -47,6 +47,7 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Screen Exchange"), "screenExchangeButton", screenExchangeAction,
               screenExchangeButton);
     makeEntry(QStringLiteral("Measurements"), "measurementsButton", measurementsAction, measurementsButton);
+    makeEntry(QStringLiteral("Save frame…"), "saveFrameButton", saveFrameAction, saveFrameButton);
     makeEntry(QStringLiteral("Reconnect automatically"), "reconnectButton", reconnectAction, reconnectButton);
     reconnectButton->setCheckable(true);
     reconnectButton->setChecked(settings.reconnectAutomatically());
@@ -57,6 +58,7 @@ void Quorin_Interface::createMenuBar() {
     helpMenu->addAction(contactUsAction);
     windowMenu->addAction(screenExchangeAction);
     windowMenu->addAction(measurementsAction);
+    windowMenu->addAction(saveFrameAction);
     menuBar_->addMenu(settingMenu);
     menuBar_->addMenu(windowMenu);
     menuBar_->addMenu(helpMenu);
@@ -67,6 +69,7 @@ void Quorin_Interface::createMenuBar() {
     connect(screenExchangeButton, &QPushButton::clicked, this, &Quorin_Interface::toggleFullscreen);
     connect(calibrationButton, &QPushButton::clicked, this, &Quorin_Interface::on_Calibration_click);
     connect(measurementsButton, &QPushButton::clicked, this, &Quorin_Interface::showMeasurements);
+    connect(saveFrameButton, &QPushButton::clicked, this, &Quorin_Interface::saveFrame);
     connect(reconnectButton, &QPushButton::toggled, this, &Quorin_Interface::setReconnectAutomatically);
     // The developer gate is reached only by its hidden entry; "Language" has no handler.
     developerModeButton->hide();

@@ -37,6 +37,9 @@ class Quorin_VideoThread;
 namespace quorin::measure {
 class MeasurementsWindow;
 }
+namespace quorin {
+struct RecordingMetadata;
+}
 
 class Quorin_Interface : public QMainWindow {
     Q_OBJECT
@@ -74,6 +77,7 @@ public slots:
     void threadSaveDialog();
     void threadSetMaxMinDialog();
     void threadRecordingLost();
+    void saveFrame();
     void threadBoardLost();
     void threadBoardSilence(bool silent);
     void toggleFullscreen();
@@ -93,13 +97,17 @@ protected:
     // the operator has been told of.
     int saveNumber = 0;
     int reportedExport = 0;
+    // What a recording file says of the board: the board opened (also the one a lost board's watch
+    // waits for), and the range and chip type the board last took from the panels (empty until then).
+    QString openedSerial;
+    QString appliedRange;
+    QString appliedChipType;
     // The status line as it was before "No data from the board" replaced it.
     QString statusBeforeSilence;
     bool closeRequested = false;
 
-    // The serial number of the board opened last. While `awaitingBoard` that board has been lost and
-    // watchBoard brings it back when it is listed again, resuming the capture if one was running.
-    QString boardSerial;
+    // While `awaitingBoard` the board opened last has been lost, and watchBoard brings it back when
+    // it is listed again, resuming the capture if one was running.
     bool awaitingBoard = false;
     bool resumeAfterRestore = false;
     QTimer* boardWatch = nullptr; // watchBoard, once a second
@@ -115,6 +123,7 @@ protected:
     QWidgetAction* contactUsAction = nullptr;
     QWidgetAction* screenExchangeAction = nullptr;
     QWidgetAction* measurementsAction = nullptr;
+    QWidgetAction* saveFrameAction = nullptr;
     QWidgetAction* reconnectAction = nullptr;
     QPushButton* developerModeButton = nullptr;
     QPushButton* calibrationButton = nullptr;
@@ -122,6 +131,7 @@ protected:
     QPushButton* contactUsButton = nullptr;
     QPushButton* screenExchangeButton = nullptr;
     QPushButton* measurementsButton = nullptr;
+    QPushButton* saveFrameButton = nullptr;
     QPushButton* reconnectButton = nullptr; // "Reconnect automatically", checkable
 
     // Form: picture and overlay panels.
@@ -162,6 +172,8 @@ protected:
     QCheckBox* checkBox_Data = nullptr;
     QCheckBox* checkBox_Video = nullptr;
     QCheckBox* checkBox_Picture = nullptr;
+    QCheckBox* checkBox_CSV = nullptr;  // the two CSV data files; checked at start
+    QCheckBox* checkBox_HDF5 = nullptr; // the HDF5 recording file
     QPushButton* pushButton_save_confirm = nullptr;
 
     // Form: running indicator and picture tools.
@@ -263,6 +275,9 @@ private:
     void leaveFullscreen();
     void redrawLastImage();
     void showMeasurements();
+    // The one place a recording's description is gathered: the board, its settings as last applied,
+    // the picture's orientation and maps, the program.
+    quorin::RecordingMetadata recordingMetadata(int framesRequested, int int0Time) const;
     // The capture start path: picture connections, start protocol, indicator.
     void startCapture();
     // The full capture stop path: stop protocol, apply command, indicator.

@@ -60,7 +60,7 @@ void Quorin_Interface::watchBoard() {
     if (awaitingBoard) {
         FT_STATUS status = FT_OK;
         const std::vector<std::string> listed = quorin::listSerials(status);
-        if (std::find(listed.begin(), listed.end(), boardSerial.toStdString()) != listed.end())
+        if (std::find(listed.begin(), listed.end(), openedSerial.toStdString()) != listed.end())
             bringBoardBack();
         return;
     }
@@ -83,14 +83,14 @@ void Quorin_Interface::loseBoard() {
     pushButton_5->setText(QStringLiteral("Open"));
     shareBoardWithDeveloperWindow();
     awaitingBoard = true;
-    label_save->setText(waitingText(boardSerial));
+    label_save->setText(waitingText(openedSerial));
     for (const QString& notice : ended)
         quorin::dialogs::message(notice);
 }
 
 bool Quorin_Interface::bringBoardBack() {
     const quorin::Restoration back =
-        quorin::restoreBoard(boardSerial.toStdString(), quorin::appliedConfiguration, lastStatus);
+        quorin::restoreBoard(openedSerial.toStdString(), quorin::appliedConfiguration, lastStatus);
     if (!back.back)
         return false;
     awaitingBoard = false;
@@ -116,7 +116,7 @@ bool Quorin_Interface::bringBoardBack() {
 void Quorin_Interface::stopAwaitingBoard() {
     awaitingBoard = false;
     resumeAfterRestore = false;
-    if (label_save->text() == waitingText(boardSerial))
+    if (label_save->text() == waitingText(openedSerial))
         label_save->clear();
 }
 

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, VoltageField,
                                            Typed{"20.1", false}, Typed{"21", false}, Typed{"1.2345", false},
                                            Typed{"abc", false}, Typed{"-20.000", false}));
 
-TEST_F(MainWindow, MenusHoldCalibrationReconnectScreenExchangeMeasurementsAndContactButtonsOnly) {
+TEST_F(MainWindow, MenusHoldCalibrationReconnectScreenExchangeMeasurementsSaveFrameAndContactButtonsOnly) {
     QMenuBar* bar = window->menuBar();
     QStringList titles;
     QStringList entries;
@@ -104,9 +104,9 @@ TEST_F(MainWindow, MenusHoldCalibrationReconnectScreenExchangeMeasurementsAndCon
     }
     EXPECT_EQ(titles, (QStringList{"    Setting    ", "    Window    ", "    Help    "}));
     EXPECT_EQ(entries, (QStringList{"Calibration", "Reconnect automatically", "Screen Exchange",
-                                    "Measurements", "Contact Us"}));
+                                    "Measurements", "Save frame…", "Contact Us"}));
 
-    // All seven entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
+    // All eight entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
     QStringList built;
     for (auto* action : window->findChildren<QWidgetAction*>()) {
         auto* button = qobject_cast<QPushButton*>(action->defaultWidget());
@@ -120,5 +120,5 @@ TEST_F(MainWindow, MenusHoldCalibrationReconnectScreenExchangeMeasurementsAndCon
     }
     built.sort();
     EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Measurements",
-                                  "Reconnect automatically", "Screen Exchange"}));
+                                  "Reconnect automatically", "Save frame…", "Screen Exchange"}));
 }

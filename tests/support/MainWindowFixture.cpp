@@ -103,6 +103,16 @@ bool MainWindowFixture::visible(const QString& objectName) const {
     return widget && widget->isVisibleTo(window.get());
 }
 
+bool MainWindowFixture::waitFor(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 void MainWindowFixture::openBoard() {
     click(QStringLiteral("pushButton_5"));
     ASSERT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Close"))
