@@ -74,6 +74,17 @@ void Quorin_VideoThread::loadLevelMaps(const QString& onMeanFile, const QString&
     maps_ = std::make_shared<const LevelMaps>(std::move(lower), std::move(upper));
 }
 
+std::optional<Reference> Quorin_VideoThread::abandonReference() {
+    const bool fullOn = isGetMax.exchange(false, std::memory_order_acq_rel);
+    const bool fullOff = isGetMin.exchange(false, std::memory_order_acq_rel);
+    collector_ = ReferenceCollector{};
+    if (fullOn)
+        return Reference::FullOn;
+    if (fullOff)
+        return Reference::FullOff;
+    return std::nullopt;
+}
+
 std::vector<std::uint32_t> Quorin_VideoThread::onMean() const {
     std::lock_guard lock(mapsMutex_);
     return onMean_;
@@ -94,7 +105,7 @@ void Quorin_VideoThread::run() {
         Quorin_VideoThread& thread;
         ~LoopEnd() {
             thread.reportSilence(false); // every silence heard ends with its loop, in signal order
-            thread.recorder_.runEnded();
+            thread.recorder_.runEnded(thread.lostBoard_);
             if (thread.receiveNotified_)
                 FT_SetEventNotification(thread.deviceHandle, 0, nullptr);
             thread.loopActive_.store(false, std::memory_order_release);
@@ -105,6 +116,7 @@ void Quorin_VideoThread::run() {
     status = FT_Purge(deviceHandle, FT_PURGE_RX);
     receiveNotified_ = FT_SetEventNotification(deviceHandle, FT_EVENT_RXCHAR, &receiveEvent_) == FT_OK;
     silent_ = false;
+    lostBoard_ = false;
     BlockAssembler assembler;
     std::vector<std::uint8_t> readBuffer(frame::blockBytes);
     recorder_.runStarted();
@@ -176,6 +188,7 @@ bool Quorin_VideoThread::fetchFrame(BlockAssembler& assembler, std::vector<std::
                              std::min<DWORD>(queued, static_cast<DWORD>(readBuffer.size())), &received);
         if (status != FT_OK) {
             acquisitionRunning.store(false, std::memory_order_relaxed);
+            lostBoard_ = true;
             emit boardLost();
             return false;
         }

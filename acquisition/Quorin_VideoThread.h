@@ -22,6 +22,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // Whether a capture runs: idle (no loop), running, or stopping (the loop was told to stop and has not
@@ -76,6 +77,10 @@ public:
     // Upper levels from the Full-ON mean file × 1.1, then lower levels from the Full-OFF mean file
     // × 0.8; a file that cannot be read leaves its map as it is.
     void loadLevelMaps(const QString& onMeanFile, const QString& offMeanFile);
+
+    // The board is lost: an armed reference collection is dropped with the frames it had, so the next
+    // one starts afresh. Returns the one that was armed. GUI thread, only while no loop runs.
+    std::optional<quorin::Reference> abandonReference();
 
     // Trimmed means of the last finished Full-ON / Full-OFF collection (empty before the first).
     std::vector<std::uint32_t> onMean() const;
@@ -150,6 +155,7 @@ private:
     // allocation; the collector's store persists so an interrupted collection resumes).
     bool receiveNotified_ = false; // the driver signals receiveEvent_ for this run's handle
     bool silent_ = false;          // the last boardSilence said true
+    bool lostBoard_ = false;       // this run ended on a failing driver call
     quorin::ReferenceCollector collector_;
     quorin::Recorder recorder_{*this};
     cv::Mat grey_;

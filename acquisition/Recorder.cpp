@@ -65,12 +65,44 @@ void Recorder::armDataOutputs(bool csv, std::unique_ptr<Hdf5RecordingWriter> hdf
 void Recorder::runStarted() {
     pictureCounter_ = 0;
     picturesLost_ = 0;
+    endedByLostLoop_.reset(); // a loss nobody asked about belongs to an earlier capture
 }
 
-void Recorder::runEnded() {
+void Recorder::runEnded(bool boardLost) {
+    if (boardLost) {
+        endedByLostLoop_ = endEveryOutput();
+        return;
+    }
     adoptArmedHdf5();
     if (withHdf5_)
         finishRecording();
+}
+
+std::optional<Recorder::EndedEarly> Recorder::endEarly() {
+    if (auto ended = endEveryOutput())
+        return ended;
+    return std::exchange(endedByLostLoop_, std::nullopt);
+}
+
+// Whichever thread owns the loop's side: the loop as it ends, or the GUI thread while none runs.
+std::optional<Recorder::EndedEarly> Recorder::endEveryOutput() {
+    const bool data = thread_.isSaveData.exchange(false, std::memory_order_acq_rel);
+    const bool pictures = thread_.isSavePicture.exchange(false, std::memory_order_acq_rel);
+    const bool video = thread_.isSaveVideo.exchange(false, std::memory_order_acq_rel);
+    if (!data && !pictures && !video)
+        return std::nullopt;
+    const EndedEarly ended{data ? savedCount : pictureCounter_,
+                           thread_.saveNumber.load(std::memory_order_relaxed)};
+    if (data) {
+        adoptArmedHdf5(); // an HDF5 file armed for this recording is closed with what it got
+        finishRecording(true);
+    }
+    if (pictures)
+        finishPictures(false);
+    if (video && pictureCounter_ > 0) // a video that got no frame was never opened
+        finishVideo();
+    pictureCounter_ = 0;
+    return ended;
 }
 
 void Recorder::adoptArmedHdf5() {
@@ -150,7 +182,7 @@ QStringList writeDataFiles(const DataExportJob& job) {
 // The recording ends: the buffered frames leave with the CSV export, the HDF5 file with its closing,
 // both on the export worker, so the loop (and a stop) never waits for them. The progress ends, as
 // ever, once the files are complete.
-void Recorder::finishRecording() {
+void Recorder::finishRecording(bool boardLost) {
     const int frames = savedCount;
     const int requested = thread_.saveNumber.load(std::memory_order_relaxed);
     const bool hdf5Lost = std::exchange(hdf5Lost_, false);
@@ -172,7 +204,7 @@ void Recorder::finishRecording() {
         exporter = exporter_;
     }
     exports_.post([this, csv = std::move(csv), hdf5 = std::exchange(hdf5_, nullptr),
-                   exporter = std::move(exporter), frames, requested, hdf5Lost] {
+                   exporter = std::move(exporter), frames, requested, hdf5Lost, boardLost] {
         QStringList failures;
         if (hdf5) {
             if (const QString error = hdf5->close().error; !error.isEmpty())
@@ -184,7 +216,8 @@ void Recorder::finishRecording() {
                 failures << QStringLiteral("Cannot write ") + file;
         {
             std::lock_guard lock(mutex_);
-            report_ = {report_.serial + 1, failures, hdf5Lost || !failures.isEmpty(), frames, requested};
+            report_ = {report_.serial + 1, failures, hdf5Lost || !failures.isEmpty(), frames,
+                       requested,          boardLost};
         }
         RunningDataManager::instance()->setSaveProgress(exportFinishedProgress);
         emit thread_.saveDialog();

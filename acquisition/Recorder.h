@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class Quorin_VideoThread;
@@ -60,10 +61,21 @@ public:
 
     // A capture's loop starts: picture and video numbering starts again.
     void runStarted();
-    // A capture's loop ends (a stop, a lost board, the shutdown): a recording with an HDF5 file ends
-    // with it, each of its files holding the frames it got. Other recordings go on with the next
-    // capture.
-    void runEnded();
+    // A capture's loop ends (a stop, the shutdown): a recording with an HDF5 file ends with it, each of
+    // its files holding the frames it got. Other recordings go on with the next capture. A loop that
+    // ended on a lost board ends every recording output (endEarly).
+    void runEnded(bool boardLost = false);
+
+    // The board is lost: every recording output in progress ends now with the frames it got. The data
+    // files (named by the frames they hold) and the HDF5 file go to the export worker, the pictures
+    // written stay, the video is closed; the export's report says it ended by the loss, so no success
+    // is claimed. Returns what ended, also when the loop that met the loss ended it; nothing when no
+    // recording was armed. GUI thread, only while no loop runs.
+    struct EndedEarly {
+        int frames = 0;    // the frames the recording holds
+        int requested = 0; // its N
+    };
+    std::optional<EndedEarly> endEarly();
 
     // The raw frame, before the grey mapping, and the same frame as published (made here when not
     // given), while isSaveData is set. Buffers the raw frame for the CSV files and hands the published
@@ -77,10 +89,11 @@ public:
     // What the recordings so far came to: their count, and how the last one ended.
     struct ExportReport {
         int serial = 0;
-        QStringList failures; // not told before: "Cannot write <file>", or "Cannot write <file>: <why>"
-        bool failed = false;  // an output was lost, told now or while it recorded
-        int frames = 0;       // frames recorded
-        int requested = 0;    // its N: more than `frames` when it ended early
+        QStringList failures;   // not told before: "Cannot write <file>", or "Cannot write <file>: <why>"
+        bool failed = false;    // an output was lost, told now or while it recorded
+        int frames = 0;         // frames recorded
+        int requested = 0;      // its N: more than `frames` when it ended early
+        bool boardLost = false; // ended by a lost board (endEarly): the operator was told then
     };
     ExportReport lastExport() const;
 
@@ -99,7 +112,8 @@ public:
 private:
     void adoptArmedHdf5();
     void closeLostHdf5();
-    void finishRecording();
+    void finishRecording(bool boardLost = false);
+    std::optional<EndedEarly> endEveryOutput();
     bool writePicture(const cv::Mat& oriented, int number);
     void openVideo();
     QByteArray pictureDirectory() const;
@@ -128,7 +142,8 @@ private:
     int pictureCounter_ = 0; // pictures and video frames, separate from the reference collections
     int picturesLost_ = 0;   // pictures of the current recording that could not be written
     VideoRecorder video_;    // open from the first to the N-th video frame
-    QString videoPath_;      // the current recording's video file
+    std::optional<EndedEarly> endedByLostLoop_; // ended by a loop that met a lost board, until endEarly
+    QString videoPath_;                         // the current recording's video file
 
     ExportWorker exports_; // last: destroyed first, after its jobs have run
 };

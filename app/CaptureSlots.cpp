@@ -30,22 +30,25 @@ void Quorin_Interface::on_Capture_click() {
     // while the thread is still starting or stopping. A direct call still runs the protocols: the
     // window shows what the loop does, never the reverse.
     const bool clicked = pushButton_2->isEnabled();
-    if (videoThread->captureState() == CaptureState::Idle) {
-        connect(videoThread, &Quorin_VideoThread::labelUishow, this, &Quorin_Interface::showuilabel,
-                Qt::UniqueConnection);
-        connect(videoThread, &Quorin_VideoThread::savepic, this, &Quorin_Interface::savepic,
-                Qt::UniqueConnection);
-        displayFrozen = false;
-        videoThread->startAcquisition(deviceHandle, lastStatus);
-        showCaptureState();
-    } else {
+    if (videoThread->captureState() == CaptureState::Idle)
+        startCapture();
+    else
         stopCapture(); // also a loop still stopping: the stop is asked again
-    }
     if (clicked) {
         pushButton_2->setEnabled(false);
         QTimer::singleShot(quorin::bounds::captureButtonLock, pushButton_2,
                            [button = pushButton_2] { button->setEnabled(true); });
     }
+}
+
+void Quorin_Interface::startCapture() {
+    connect(videoThread, &Quorin_VideoThread::labelUishow, this, &Quorin_Interface::showuilabel,
+            Qt::UniqueConnection);
+    connect(videoThread, &Quorin_VideoThread::savepic, this, &Quorin_Interface::savepic,
+            Qt::UniqueConnection);
+    displayFrozen = false;
+    videoThread->startAcquisition(deviceHandle, lastStatus);
+    showCaptureState();
 }
 
 // The stop waits for the loop only: a data export goes on writing on its own worker. A loop that does
@@ -77,13 +80,22 @@ void Quorin_Interface::showCaptureState() {
         threadBoardSilence(false); // a silence belongs to the capture that heard it
 }
 
-// The capture ended by itself on a failing board: the window shows it stopped and says why. The
-// board stays "open" until the operator closes it and opens it again.
+// The capture ended by itself on a failing board. With "Reconnect automatically" the station waits
+// for the board to come back; without it the window shows the capture stopped and says why, and the
+// board stays "open" until the operator closes it and opens it again. Either way the recording and the
+// reference collection it was feeding end.
 void Quorin_Interface::threadBoardLost() {
     if (videoThread->captureState() == CaptureState::Running)
         return; // a later capture runs: the word is about an earlier loop
+    if (reconnectButton->isChecked()) {
+        loseBoard();
+        return;
+    }
     stopCapture();
+    const QStringList ended = endWorkInProgress();
     quorin::dialogs::message(QStringLiteral("Lost connection to the board"));
+    for (const QString& notice : ended)
+        quorin::dialogs::message(notice);
 }
 
 // A silent board is shown on the status line, not in a box: a recording or a reference collection

@@ -3,49 +3,20 @@
 
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
-#include "device/Bounds.h"
-#include "device/CommandFrames.h"
+#include "device/BoardOpening.h"
 #include "dialogs/OperatorDialogs.h"
+#include "runstate/AppliedToBoard.h"
 #include "runstate/ProcessState.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
-#include <array>
 #include <iostream>
-#include <thread>
-#include <vector>
 
 namespace {
 
 void openFailed() {
     quorin::dialogs::message(QStringLiteral("No Device Connected"));
-}
-
-// The bridge's configuration for synchronous FIFO transfers; the handshake decides whether it took.
-void configureBridge(FT_HANDLE handle) {
-    FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX);
-    FT_SetBitMode(handle, FT_BITMODE_RESET, FT_BITMODE_SYNC_FIFO);
-    FT_SetUSBParameters(handle, 65536, 65536);
-    FT_SetFlowControl(handle, FT_FLOW_RTS_CTS, 0, 0);
-    FT_SetTimeouts(handle, quorin::bounds::openReadTimeoutMs, quorin::bounds::openWriteTimeoutMs);
-}
-
-// The board proves it is there by answering the parameter request; only the arrival of bytes counts.
-bool boardAnswers(FT_HANDLE handle) {
-    quorin::sendFrame(handle, quorin::parameterRequest(), lastStatus);
-    std::array<unsigned char, 256> reply{};
-    for (int attempt = 0; attempt < quorin::bounds::handshakeAttempts; ++attempt) {
-        DWORD queued = 0, transmitQueued = 0, events = 0;
-        lastStatus = FT_GetStatus(handle, &queued, &transmitQueued, &events);
-        const DWORD length = std::min<DWORD>(queued, reply.size());
-        DWORD returned = 0;
-        lastStatus = FT_Read(handle, reply.data(), length, &returned);
-        if (queued != 0)
-            return true;
-        std::this_thread::sleep_for(quorin::bounds::handshakeWindow / quorin::bounds::handshakeAttempts);
-    }
-    return false;
 }
 
 } // namespace
@@ -56,23 +27,13 @@ void Quorin_Interface::shareBoardWithDeveloperWindow() {
 }
 
 void Quorin_Interface::listDevices() {
-    DWORD count = 0;
-    lastStatus = FT_CreateDeviceInfoList(&count);
+    const std::vector<std::string> serials = quorin::listSerials(lastStatus);
     if (lastStatus != FT_OK)
         return;
-    if (count == 0) {
+    if (serials.empty())
         comboBox->addItem(QStringLiteral(" NO Devices "));
-        return;
-    }
-    std::vector<FT_DEVICE_LIST_INFO_NODE> nodes(count);
-    lastStatus = FT_GetDeviceInfoList(nodes.data(), &count);
-    if (lastStatus != FT_OK)
-        return;
-    for (DWORD i = 0; i < std::min<DWORD>(count, nodes.size()); ++i) {
-        const FT_DEVICE_LIST_INFO_NODE& node = nodes[i];
-        comboBox->addItem(
-            QString::fromUtf8(node.SerialNumber, qstrnlen(node.SerialNumber, sizeof node.SerialNumber)));
-    }
+    for (const std::string& serial : serials)
+        comboBox->addItem(QString::fromStdString(serial));
 }
 
 void Quorin_Interface::on_Open_Close_click() {
@@ -87,27 +48,39 @@ void Quorin_Interface::on_Open_Close_click() {
         return;
     }
 
+    // A lost board opened by hand is brought back as the next look would bring it.
+    if (awaitingBoard && comboBox->currentText() == openedSerial) {
+        if (!bringBoardBack())
+            openFailed();
+        return;
+    }
+
+    // The handle becomes the station's only once the board has answered: a box shown meanwhile lets
+    // the watch bring a lost board back into deviceHandle.
     const QByteArray serial = comboBox->currentText().toUtf8();
     std::cout << "snid:" << serial.constData() << std::endl;
-    lastStatus = FT_OpenEx(serial.constData(), FT_OPEN_BY_SERIAL_NUMBER, &deviceHandle);
+    FT_HANDLE handle = nullptr;
+    lastStatus = FT_OpenEx(serial.constData(), FT_OPEN_BY_SERIAL_NUMBER, &handle);
     std::cout << lastStatus << std::endl;
     if (lastStatus != FT_OK) {
         openFailed();
         return;
     }
-    lastStatus = FT_ResetDevice(deviceHandle);
+    lastStatus = FT_ResetDevice(handle);
     std::cout << "snid:" << lastStatus << std::endl;
-    configureBridge(deviceHandle);
+    quorin::configureBridge(handle);
 
-    if (boardAnswers(deviceHandle)) {
-        openedSerial = QString::fromUtf8(serial);
+    if (quorin::boardAnswers(handle, lastStatus)) {
+        deviceHandle = handle;
         pushButton_5->setText(QStringLiteral("Close"));
         deviceOpen = true;
         shareBoardWithDeveloperWindow();
+        if (awaitingBoard)
+            stopAwaitingBoard();
+        openedSerial = QString::fromUtf8(serial);
+        quorin::noteBoardOpened(serial.toStdString());
         return;
     }
     openFailed();
-    pushButton_5->setText(QStringLiteral("Open"));
-    FT_Close(deviceHandle);
-    deviceOpen = false;
+    FT_Close(handle); // the button still reads "Open", unless a lost board came back under the box
 }

@@ -1,10 +1,10 @@
 // The menu bar of push-button entries, the full-screen switch with its screen-height layouts, Escape.
 #include "app/Quorin_Interface.h"
 
-#include "runstate/ProcessState.h"
-#include "app/WindowState.h"
 #include "app/Styles.h"
+#include "app/WindowState.h"
 #include "measure/MeasurementsWindow.h"
+#include "runstate/ProcessState.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -50,10 +50,15 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Save frame…"), "saveFrameButton", saveFrameAction, saveFrameButton);
     makeEntry(QStringLiteral("Save preset…"), "savePresetButton", savePresetAction, savePresetButton);
     makeEntry(QStringLiteral("Load preset…"), "loadPresetButton", loadPresetAction, loadPresetButton);
+    makeEntry(QStringLiteral("Reconnect automatically"), "reconnectButton", reconnectAction, reconnectButton);
+    reconnectButton->setCheckable(true);
+    reconnectButton->setChecked(settings.reconnectAutomatically());
+    setReconnectAutomatically(reconnectButton->isChecked()); // its tick
 
     settingMenu->addAction(calibrationAction);
     settingMenu->addAction(savePresetAction);
     settingMenu->addAction(loadPresetAction);
+    settingMenu->addAction(reconnectAction);
     helpMenu->addAction(contactUsAction);
     windowMenu->addAction(screenExchangeAction);
     windowMenu->addAction(measurementsAction);
@@ -71,6 +76,7 @@ void Quorin_Interface::createMenuBar() {
     connect(saveFrameButton, &QPushButton::clicked, this, &Quorin_Interface::saveFrame);
     connect(savePresetButton, &QPushButton::clicked, this, &Quorin_Interface::savePreset);
     connect(loadPresetButton, &QPushButton::clicked, this, &Quorin_Interface::loadPreset);
+    connect(reconnectButton, &QPushButton::toggled, this, &Quorin_Interface::setReconnectAutomatically);
     // The developer gate is reached only by its hidden entry; "Language" has no handler.
     developerModeButton->hide();
 }

@@ -5,6 +5,7 @@
 #include "app/ComboBoxDelegate.h"
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
+#include "device/Bounds.h"
 #include "measure/MeasurementsWindow.h"
 #include "resources/QuorinResources.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     quorin::initResources();
@@ -93,4 +95,8 @@ void Quorin_Interface::connectControls() {
     connect(videoThread, &Quorin_VideoThread::exportsFinished, this, &Q::closeWhenExported);
     connect(pushButton_rotate, &QPushButton::clicked, this, &Q::on_Rotate_click);
     connect(pushButton_mirror, &QPushButton::clicked, this, &Q::on_Mirror_click);
+    boardWatch = new QTimer(this);
+    boardWatch->setObjectName(QStringLiteral("boardWatch"));
+    connect(boardWatch, &QTimer::timeout, this, &Q::watchBoard);
+    boardWatch->start(quorin::bounds::boardWatchInterval);
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -30,6 +31,7 @@ class QPushButton;
 class QRadioButton;
 class QRegularExpressionValidator;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class QWidgetAction;
 class Quorin_VideoThread;
@@ -82,6 +84,8 @@ public slots:
     void toggleFullscreen();
     void savePreset();
     void loadPreset();
+    void watchBoard();
+    void setReconnectAutomatically(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,14 +100,20 @@ protected:
     // the operator has been told of.
     int saveNumber = 0;
     int reportedExport = 0;
-    // What a recording file says of the board: the board opened, and the range and chip type the
-    // board last took from the panels (empty until then).
+    // What a recording file says of the board: the board opened (also the one a lost board's watch
+    // waits for), and the range and chip type the board last took from the panels (empty until then).
     QString openedSerial;
     QString appliedRange;
     QString appliedChipType;
     // The status line as it was before "No data from the board" replaced it.
     QString statusBeforeSilence;
     bool closeRequested = false;
+
+    // While `awaitingBoard` the board opened last has been lost, and watchBoard brings it back when
+    // it is listed again, resuming the capture if one was running.
+    bool awaitingBoard = false;
+    bool resumeAfterRestore = false;
+    QTimer* boardWatch = nullptr; // watchBoard, once a second
 
     // Menu bar.
     QMenuBar* menuBar_ = nullptr;
@@ -119,6 +129,7 @@ protected:
     QWidgetAction* saveFrameAction = nullptr;
     QWidgetAction* savePresetAction = nullptr;
     QWidgetAction* loadPresetAction = nullptr;
+    QWidgetAction* reconnectAction = nullptr;
     QPushButton* developerModeButton = nullptr;
     QPushButton* calibrationButton = nullptr;
     QPushButton* languageButton = nullptr;
@@ -128,6 +139,7 @@ protected:
     QPushButton* saveFrameButton = nullptr;
     QPushButton* savePresetButton = nullptr;
     QPushButton* loadPresetButton = nullptr;
+    QPushButton* reconnectButton = nullptr; // "Reconnect automatically", checkable
 
     // Form: picture and overlay panels.
     QLabel* label = nullptr;
@@ -283,8 +295,19 @@ private:
     // The one place a recording's description is gathered: the board, its settings as last applied,
     // the picture's orientation and maps, the program.
     quorin::RecordingMetadata recordingMetadata(int framesRequested, int int0Time) const;
+    // The capture start path: picture connections, start protocol, indicator.
+    void startCapture();
     // The full capture stop path: stop protocol, apply command, indicator.
     void stopCapture();
+    // The open board has gone: its handle is closed, its work ends, and the station waits for it.
+    void loseBoard();
+    // Reopens the lost board and gives it what it had; false while it is not back.
+    bool bringBoardBack();
+    // The waiting for a lost board ends without it (another board was opened, or the switch is off).
+    void stopAwaitingBoard();
+    // Ends the recording and the reference collection the lost board was feeding; returns what the
+    // operator is told of them.
+    QStringList endWorkInProgress();
     // Indicator, button text and both capture flags from the loop's capture state.
     void showCaptureState();
     // The window was closed while data files were still being written: it closes once they are.

@@ -165,13 +165,15 @@ void Quorin_Interface::threadSaveDialog() {
     } else if (progress == quorin::exportFinishedProgress) {
         const quorin::Recorder::ExportReport report = videoThread->recorder().lastExport();
         const QString time = QTime::currentTime().toString(QStringLiteral("h:mm:ss"));
-        // A recording with an HDF5 file ends early with its capture; its files hold what it got.
+        // A recording with an HDF5 file ends early with its capture; its files hold what it got. One
+        // ended by a lost board was told of then, and the line goes on showing the board.
         const QString outcome =
             report.failed ? QStringLiteral(" save failed")
             : report.frames < report.requested
                 ? QStringLiteral(" save stopped at %1 of %2 frames").arg(report.frames).arg(report.requested)
                 : QStringLiteral(" save success");
-        label_save->setText(time + outcome);
+        if (!report.boardLost)
+            label_save->setText(time + outcome);
         pushButton_max->setEnabled(true);
         pushButton_low->setEnabled(true);
         if (report.serial != reportedExport) {

@@ -71,6 +71,7 @@ const std::array<SettingsModel::VoltageKey, SettingsModel::voltageCount>& Settin
 bool SettingsModel::load(const QByteArray& bytes) {
     values_ = {};
     stored_.reset();
+    reconnect_ = true;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
@@ -83,6 +84,7 @@ bool SettingsModel::load(const QByteArray& bytes) {
             stored_.set(i);
         }
     }
+    reconnect_ = object.value(QLatin1String(reconnectKey)) != QJsonValue(QStringLiteral("false"));
     return true;
 }
 
@@ -90,6 +92,7 @@ QByteArray SettingsModel::save() const {
     QJsonObject object;
     for (int i = 0; i < keyCount; ++i)
         object.insert(keys()[i], values_[i]);
+    object.insert(QLatin1String(reconnectKey), reconnect_ ? QStringLiteral("true") : QStringLiteral("false"));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 

@@ -1,5 +1,6 @@
 // The settings file ./quorin_info.json: 78 text values, sixteen of them bound to the main window's
-// voltage fields, the others carried from one run to the next unchanged.
+// voltage fields, the others carried from one run to the next unchanged; beside them the station's own
+// switches, which older files do not carry.
 #pragma once
 
 #include <QByteArray>
@@ -33,8 +34,15 @@ public:
     // empty text; a top-level array counts as an empty object. Returns false, leaving every value empty,
     // when the bytes are not JSON.
     bool load(const QByteArray& bytes);
-    // The 78 keys with their texts as one JSON object, indented by four spaces, keys sorted.
+    // The 78 keys with their texts and the switches as one JSON object, indented by four spaces, keys
+    // sorted.
     QByteArray save() const;
+
+    // "Reconnect automatically", stored as the text "true" or "false". On unless the file says
+    // "false": files older than the switch do not carry it.
+    static constexpr const char* reconnectKey = "reconnectAutomatically";
+    bool reconnectAutomatically() const { return reconnect_; }
+    void setReconnectAutomatically(bool on) { reconnect_ = on; }
 
     QString value(int index) const { return values_[index]; }
     void setValue(int index, const QString& text);
@@ -48,6 +56,7 @@ public:
 private:
     std::array<QString, keyCount> values_;
     std::bitset<keyCount> stored_; // the member was a string in the file, or has been set since
+    bool reconnect_ = true;
 };
 
 // Writes the settings as a whole or not at all: an old file stays as it was when writing fails.

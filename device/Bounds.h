@@ -32,6 +32,9 @@ inline constexpr auto parameterPollBackoff = 1ms; // sleep between polls of an e
 // Main window.
 inline constexpr auto splashDuration = 1000ms;
 inline constexpr auto captureButtonLock = 1000ms;
+// How often the station looks whether an idle open board still answers the driver, and whether a lost
+// board is listed again.
+inline constexpr auto boardWatchInterval = 1000ms;
 
 // Recording files.
 inline constexpr auto recordingCloseBound = 10s; // longest a closing HDF5 writer spends on its queue

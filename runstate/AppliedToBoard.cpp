@@ -9,6 +9,10 @@ namespace quorin {
 
 AppliedConfiguration appliedConfiguration;
 
+namespace {
+std::string appliedSerial; // the board appliedConfiguration was given to
+} // namespace
+
 FT_STATUS applyConfiguration(FT_HANDLE handle, std::span<const std::uint8_t> packet, FT_STATUS& status) {
     const FT_STATUS result = sendConfiguration(handle, packet, status);
     if (result != FT_OK)
@@ -21,6 +25,16 @@ FT_STATUS applyConfiguration(FT_HANDLE handle, std::span<const std::uint8_t> pac
     if (const auto scan = appliedConfiguration.scanWords(); scan && packet[3] == packetType::scan)
         noteFramePeriod(BoardMode::Scan, scan->back());
     return result;
+}
+
+void noteBoardOpened(const std::string& serial) {
+    if (serial == appliedSerial)
+        return;
+    appliedSerial = serial;
+    appliedConfiguration.clear();
+    noteFramePeriod(BoardMode::Goa, 0);
+    noteFramePeriod(BoardMode::Scan, 0);
+    noteIntegrationTime(0);
 }
 
 } // namespace quorin

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace quorin {
 
@@ -17,5 +18,10 @@ extern AppliedConfiguration appliedConfiguration;
 
 // sendConfiguration, and on success the packet is remembered as applied. Returns the first failure.
 FT_STATUS applyConfiguration(FT_HANDLE handle, std::span<const std::uint8_t> packet, FT_STATUS& status);
+
+// The operator has opened the board `serial`. What was applied to another board says nothing about
+// this one: it is forgotten, with its frame periods. Opening the same board again keeps it: it is what
+// the station last gave that board, and what the board is given again when it comes back after a loss.
+void noteBoardOpened(const std::string& serial);
 
 } // namespace quorin

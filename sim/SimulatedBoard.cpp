@@ -68,16 +68,20 @@ void SimulatedBoard::unplug() {
     plugged_ = false;
     open_ = false;
     ++session_;
-    // The board is powered from the bus: it comes back as a fresh board.
+    // What was on its way in either direction, and a configuration not yet applied, go with the link.
     receive_->clear();
     parser_->reset();
-    applied_ = pending_ = BoardConfiguration::fresh();
+    pending_ = applied_;
     havePacedFrame_ = false;
 }
 
-void SimulatedBoard::plugBack() {
+void SimulatedBoard::plugBack(Comeback comeback) {
     std::lock_guard lock(mutex_);
+    if (plugged_)
+        return;
     plugged_ = true;
+    if (comeback == Comeback::PowerOnDefaults)
+        applied_ = pending_ = BoardConfiguration::fresh();
 }
 
 bool SimulatedBoard::isPlugged() const {
@@ -128,6 +132,16 @@ void SimulatedBoard::setParameterAnswerDelay(std::chrono::milliseconds delay) {
 void SimulatedBoard::setNoiseFree(bool noiseFree) {
     std::lock_guard lock(mutex_);
     noiseFree_ = noiseFree;
+}
+
+void SimulatedBoard::setIgnoredPacket(std::uint8_t type) {
+    std::lock_guard lock(mutex_);
+    ignoredPacket_ = type;
+}
+
+std::uint8_t SimulatedBoard::ignoredPacket() const {
+    std::lock_guard lock(mutex_);
+    return ignoredPacket_;
 }
 
 std::vector<HostWrite> SimulatedBoard::writeLog() const {
@@ -334,6 +348,8 @@ void SimulatedBoard::onCommand(const HostCommand& command) {
         applied_ = pending_;
         return;
     }
+    if (!command.payload.empty() && command.c2 == ignoredPacket_)
+        return; // a packet the board drops
     switch (command.c2) {
     case 0x00:
     case 0x01:

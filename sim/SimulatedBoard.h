@@ -34,6 +34,11 @@ inline constexpr std::size_t writeLogCapacity = 100'000;
 
 enum class LightSource { Dark, Scene, FullLight };
 
+// How a board comes back when it is plugged in again: with its power-on defaults (powered from the
+// bus, as the Quorin board is, or power-cycled meanwhile), or holding the configuration it had (it
+// kept its own supply, and only the link went).
+enum class Comeback { PowerOnDefaults, KeepsConfiguration };
+
 // Mode byte of the parameter block and of the mode select.
 inline constexpr std::uint8_t goaMode = 1;
 inline constexpr std::uint8_t scanMode = 2;
@@ -85,8 +90,8 @@ public:
     // Scene and faults.
     void setLightSource(LightSource light);
     LightSource lightSource() const;
-    void unplug(); // handles die, the board leaves the device list and loses its configuration
-    void plugBack();
+    void unplug(); // handles die, the board leaves the device list
+    void plugBack(Comeback comeback = Comeback::PowerOnDefaults);
     bool isPlugged() const;
     void setStalled(bool stalled); // un-stalling delivers what was held
     bool isStalled() const;
@@ -95,7 +100,11 @@ public:
     void setShortAnswers(std::size_t missingBytes); // block and parameter answers lose their last bytes
     void setUnlimitedPace(bool unlimited);          // answer block request 0 at once
     void setParameterAnswerDelay(std::chrono::milliseconds delay); // the parameter block arrives this late
-    void setNoiseFree(bool noiseFree);              // deterministic frames
+    void setNoiseFree(bool noiseFree);                             // deterministic frames
+    // The board drops every configuration packet of this type (A0 to A4) as if it had never come, so a
+    // read-back shows what it holds instead; 0: it takes them all.
+    void setIgnoredPacket(std::uint8_t type);
+    std::uint8_t ignoredPacket() const;
 
     // Observation.
     std::vector<HostWrite> writeLog() const;
@@ -154,6 +163,7 @@ private:
     bool unlimitedPace_ = false;
     std::chrono::milliseconds parameterAnswerDelay_{0};
     bool noiseFree_ = false;
+    std::uint8_t ignoredPacket_ = 0;
     bool havePacedFrame_ = false;
     std::chrono::steady_clock::time_point lastFrameReadyAt_{};
     std::deque<HostWrite> log_;

@@ -1,11 +1,16 @@
 #include "sim/SimulatedBoardPanel.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace quorin::sim {
 
@@ -41,15 +46,36 @@ SimulatedBoardPanel::SimulatedBoardPanel(std::shared_ptr<SimulatedBoard> board, 
     connect(plugBack_, &QPushButton::clicked, this, &SimulatedBoardPanel::plugBack);
     connect(stall_, &QPushButton::toggled, this, [this](bool on) { board_->setStalled(on); });
 
+    powerOnDefaults_ = new QCheckBox("Comes back with power-on defaults");
+    powerOnDefaults_->setObjectName("checkBoxPowerOnDefaults");
+    powerOnDefaults_->setChecked(true); // the board is powered from the bus
+
+    ignored_ = new QComboBox;
+    ignored_->setObjectName("comboBoxIgnoredPacket");
+    for (const auto& [text, type] : {std::pair{"no packet", 0x00},
+                                     {"ADC (A0)", 0xA0},
+                                     {"voltages (A1)", 0xA1},
+                                     {"GOA (A2)", 0xA2},
+                                     {"SCAN (A3)", 0xA3},
+                                     {"mode select (A4)", 0xA4}})
+        ignored_->addItem(text, type);
+    connect(ignored_, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { board_->setIgnoredPacket(static_cast<std::uint8_t>(ignored_->currentData().toInt())); });
+
     auto* faults = new QHBoxLayout;
     faults->addWidget(unplug_);
     faults->addWidget(plugBack_);
     faults->addWidget(stall_);
+    auto* ignoring = new QHBoxLayout;
+    ignoring->addWidget(new QLabel("Ignores"));
+    ignoring->addWidget(ignored_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QString::fromStdString("Board " + board_->serial())));
     layout->addWidget(light);
     layout->addLayout(faults);
+    layout->addWidget(powerOnDefaults_);
+    layout->addLayout(ignoring);
     refresh();
 }
 
@@ -64,6 +90,7 @@ void SimulatedBoardPanel::refresh() {
     plugBack_->setEnabled(!plugged);
     const QSignalBlocker quiet(stall_); // showing the state must not change it
     stall_->setChecked(board_->isStalled());
+    ignored_->setCurrentIndex(std::max(0, ignored_->findData(int{board_->ignoredPacket()})));
 }
 
 void SimulatedBoardPanel::unplug() {
@@ -72,7 +99,8 @@ void SimulatedBoardPanel::unplug() {
 }
 
 void SimulatedBoardPanel::plugBack() {
-    board_->plugBack();
+    board_->plugBack(powerOnDefaults_->isChecked() ? Comeback::PowerOnDefaults
+                                                   : Comeback::KeepsConfiguration);
     refresh();
 }
 

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
 class QPushButton;
 class QRadioButton;
 
@@ -32,6 +34,8 @@ private:
     QPushButton* unplug_;
     QPushButton* plugBack_;
     QPushButton* stall_;
+    QCheckBox* powerOnDefaults_; // Plug back brings the board back fresh; unticked, as it was
+    QComboBox* ignored_;         // the packet the board drops, or none
 };
 
 } // namespace quorin::sim

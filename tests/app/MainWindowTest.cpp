@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, VoltageField,
                                            Typed{"20.1", false}, Typed{"21", false}, Typed{"1.2345", false},
                                            Typed{"abc", false}, Typed{"-20.000", false}));
 
-TEST_F(MainWindow, MenusHoldCalibrationPresetsScreenExchangeMeasurementsSaveFrameAndContactButtonsOnly) {
+TEST_F(MainWindow,
+       MenusHoldCalibrationPresetsReconnectScreenExchangeMeasurementsSaveFrameAndContactButtonsOnly) {
     QMenuBar* bar = window->menuBar();
     QStringList titles;
     QStringList entries;
@@ -103,11 +104,10 @@ TEST_F(MainWindow, MenusHoldCalibrationPresetsScreenExchangeMeasurementsSaveFram
         }
     }
     EXPECT_EQ(titles, (QStringList{"    Setting    ", "    Window    ", "    Help    "}));
-    EXPECT_EQ(entries,
-              (QStringList{"Calibration", "Save preset…", "Load preset…", "Screen Exchange", "Measurements",
-                           "Save frame…", "Contact Us"}));
+    EXPECT_EQ(entries, (QStringList{"Calibration", "Save preset…", "Load preset…", "Reconnect automatically",
+                                    "Screen Exchange", "Measurements", "Save frame…", "Contact Us"}));
 
-    // All nine entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
+    // All ten entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
     QStringList built;
     for (auto* action : window->findChildren<QWidgetAction*>()) {
         auto* button = qobject_cast<QPushButton*>(action->defaultWidget());
@@ -121,5 +121,6 @@ TEST_F(MainWindow, MenusHoldCalibrationPresetsScreenExchangeMeasurementsSaveFram
     }
     built.sort();
     EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Load preset…",
-                                  "Measurements", "Save frame…", "Save preset…", "Screen Exchange"}));
+                                  "Measurements", "Reconnect automatically", "Save frame…", "Save preset…",
+                                  "Screen Exchange"}));
 }

@@ -1,12 +1,13 @@
 // The settings file through the real main window: what a start shows, what a close writes.
-#include "tests/support/MainWindowFixture.h"
-#include "controls/SettingsModel.h"
 #include "app/Station.h"
+#include "controls/SettingsModel.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <optional>
 
@@ -43,11 +44,12 @@ protected:
     QString field(int number) const { return text(QStringLiteral("lineEdit_%1").arg(number)); }
 };
 
-// Every key is there as a string, and nothing else.
+// Every key and the switch are there as strings, and nothing else.
 void expectComplete(const QJsonObject& saved) {
-    EXPECT_EQ(saved.size(), SettingsModel::keyCount);
+    EXPECT_EQ(saved.size(), SettingsModel::keyCount + 1);
     for (const QString& key : SettingsModel::keys())
         EXPECT_TRUE(saved.value(key).isString()) << key.toStdString();
+    EXPECT_TRUE(saved.value(SettingsModel::reconnectKey).isString());
 }
 
 TEST_F(SettingsWindow, FirstStartSaysSoAndTheCloseWritesTheFieldsAndEmptyTexts) {
@@ -61,6 +63,7 @@ TEST_F(SettingsWindow, FirstStartSaysSoAndTheCloseWritesTheFieldsAndEmptyTexts) 
     for (const QString& key : SettingsModel::keys())
         empty += saved.value(key).toString().isEmpty();
     EXPECT_EQ(empty, 62);
+    EXPECT_EQ(saved.value(SettingsModel::reconnectKey).toString(), QStringLiteral("true"));
     for (const auto& voltage : SettingsModel::voltageKeys()) {
         const QString expected = voltage.field == 38 ? QStringLiteral("1.25") : QString(voltage.formDefault);
         EXPECT_EQ(saved.value(voltage.key).toString(), expected) << voltage.key;
@@ -109,6 +112,27 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"Malformed", R"({"mVGL": "-1", )", "-15.00", "0.5", ""},
                       StartCase{"TopLevelArray", R"([{"mVGL": "-1"}])", "-15.00", "0.5", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// "Reconnect automatically" as the operator left it comes back with the next start; a file older than
+// the switch starts with it on.
+class ReconnectSetting : public SettingsWindow, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::optional<QByteArray> initialFile() const override { return QByteArray(GetParam()); }
+};
+
+TEST_P(ReconnectSetting, IsRememberedFromOneRunToTheNext) {
+    auto* reconnect = find<QPushButton>(QStringLiteral("reconnectButton"));
+    ASSERT_TRUE(reconnect->isCheckable());
+    const bool fileSaysOff = QByteArray(GetParam()).contains("\"false\"");
+    EXPECT_EQ(reconnect->isChecked(), !fileSaysOff);
+    reconnect->click();
+    EXPECT_EQ(closeAndRead().value(SettingsModel::reconnectKey).toString(),
+              fileSaysOff ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReconnectSetting,
+                         ::testing::Values(R"({"mVGL": "-14.5"})", R"({"reconnectAutomatically": "false"})"),
+                         [](const auto& info) { return info.index == 0 ? "OlderFile" : "SwitchedOff"; });
 
 TEST_F(SettingsWindow, UnwritableFileIsReportedAndTheWindowStillCloses) {
     // A directory stands where the file would go: nothing can replace it.

@@ -129,6 +129,7 @@ TEST(SettingsModel, WritesAllKeysSortedAndIndentedDroppingUnknownOnes) {
     "mVclk_H": "",
     "mVscan_H": "",
     "mVscan_L": "",
+    "reconnectAutomatically": "true",
     "rst_fall": "",
     "rst_rise": "",
     "scan10_start": "",
@@ -183,11 +184,42 @@ TEST(SettingsModel, SavedTextLoadsBackToTheSameValues) {
     SettingsModel model;
     for (int i = 0; i < SettingsModel::keyCount; ++i)
         model.setValue(i, QStringLiteral("v%1 \u00e9").arg(i));
-    SettingsModel reloaded;
-    ASSERT_TRUE(reloaded.load(model.save()));
-    for (int i = 0; i < SettingsModel::keyCount; ++i)
-        EXPECT_EQ(reloaded.value(i), model.value(i)) << SettingsModel::keys()[i].toStdString();
+    for (const bool reconnect : {false, true}) {
+        model.setReconnectAutomatically(reconnect);
+        SettingsModel reloaded;
+        ASSERT_TRUE(reloaded.load(model.save()));
+        for (int i = 0; i < SettingsModel::keyCount; ++i)
+            EXPECT_EQ(reloaded.value(i), model.value(i)) << SettingsModel::keys()[i].toStdString();
+        EXPECT_EQ(reloaded.reconnectAutomatically(), reconnect);
+        EXPECT_EQ(reloaded.save(), model.save());
+    }
 }
+
+struct SwitchCase {
+    const char* name;
+    const char* json;
+    bool reconnect;
+};
+
+class ReconnectSwitch : public ::testing::TestWithParam<SwitchCase> {};
+
+// Only the text "false" switches reconnection off: files older than the switch leave it on.
+TEST_P(ReconnectSwitch, IsOnUnlessTheFileSaysFalse) {
+    SettingsModel model;
+    model.setReconnectAutomatically(!GetParam().reconnect);
+    model.load(QByteArray(GetParam().json));
+    EXPECT_EQ(model.reconnectAutomatically(), GetParam().reconnect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReconnectSwitch,
+    ::testing::Values(SwitchCase{"Off", R"({"reconnectAutomatically": "false"})", false},
+                      SwitchCase{"On", R"({"reconnectAutomatically": "true"})", true},
+                      SwitchCase{"OlderFile", R"({"mVGL": "-14.5"})", true},
+                      SwitchCase{"NotAString", R"({"reconnectAutomatically": false})", true},
+                      SwitchCase{"OtherText", R"({"reconnectAutomatically": "no"})", true},
+                      SwitchCase{"Malformed", R"({"reconnectAutomatically": "false", )", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsFile, WritesTheModel) {
     QTemporaryDir dir;

@@ -1,7 +1,8 @@
 // The simulated board's faults met in each state of the program. Every row says what the operator
-// sees, and every row ends the same way: the program recovers as the operator would make it (stop,
-// close, plug back, open, capture) and shows pictures again; no action hangs beyond its bound, and a
-// recording reported " save success" left whole files.
+// sees, and every row ends the same way: the program recovers and shows pictures again — by itself for
+// a board that was lost while "Reconnect automatically" is on (plugged back, it is brought back), else
+// as the operator would make it (stop, close, plug back, open, capture); no action hangs beyond its
+// bound, and a recording left whole files of the frames it reports.
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
 #include "runstate/FramePeriod.h"
@@ -28,19 +29,27 @@ struct Row {
     const char* name;
     State state;
     Fault fault;
-    QStringList messages;  // operator messages from the moment the fault is set until recovery
-    const char* openText;  // pushButton_5 while the fault stands
-    const char* runText;   // label_Running while the fault stands
+    QStringList messages;  // operator messages (patterns) from the fault until recovery
+    const char* openText;  // pushButton_5 while the fault stands (once the status below is shown)
+    const char* runText;   // label_Running while the fault stands (once the status below is shown)
     const char* status;    // label_save once the fault has been met; empty: not looked at
     Pictures pictures;     // while the fault stands
     const char* statusEnd; // label_save at the end (a pattern); empty: not looked at
+    bool reconnect = true; // "Reconnect automatically"
 };
 
 const QString noDevice = QStringLiteral("No Device Connected");
 const QString lost = QStringLiteral("Lost connection to the board");
+const QString noReply = QStringLiteral("No reply from the board");
+const QString recordingEnded = QStringLiteral("Recording ended early with (\\d+) of 30 frames");
+const QString fullOnNotTaken = QStringLiteral("Full-ON not taken, the board was lost");
 const char* const noData = "No data from the board";
+const char* const waiting = "Board lost, waiting for QS2024A001";
+const char* const restored = "Board back, settings restored";
+const char* const restoredEnd = "^Board back, settings restored$";
 const char* const saved = "^\\d{1,2}:\\d\\d:\\d\\d save success$";
 const char* const fullOnSet = "^Full-On set success$";
+constexpr bool off = false;
 
 // clang-format off
 const Row rows[] = {
@@ -52,37 +61,50 @@ const Row rows[] = {
     {"IdleChunked",              State::Idle, Fault::Chunking,          {},         "Close", "   Stop", "", Pictures::Unchecked, ""},
     {"IdleStrayBytes",           State::Idle, Fault::StrayBytes,        {},         "Close", "   Stop", "", Pictures::Unchecked, ""},
     {"IdleShortAnswers",         State::Idle, Fault::ShortAnswers,      {},         "Close", "   Stop", "", Pictures::Unchecked, ""},
-    // The board is open; starting a capture meets the fault. A capture whose loop ended on a dead
-    // handle is shown stopped, and the operator is told; a capture that hears nothing says so.
-    {"OpenUnplugged",            State::Open, Fault::Unplug,            {lost}, "Close", "   Stop", "",     Pictures::Stop, ""},
-    {"OpenPluggedBack",          State::Open, Fault::UnplugAndPlugBack, {lost}, "Close", "   Stop", "",     Pictures::Stop, ""},
+    // The board is open; starting a capture meets the fault. A lost board is closed and waited for, and
+    // brought back with the capture once it is listed again; switched off, the capture is shown stopped
+    // and the operator is told. A capture that hears nothing says so.
+    {"OpenUnplugged",            State::Open, Fault::Unplug,            {},     "Open",  "   Stop", waiting,  Pictures::Stop, restoredEnd},
+    {"OpenPluggedBack",          State::Open, Fault::UnplugAndPlugBack, {},     "Close", "Running", restored, Pictures::Flow, ""},
+    {"OpenUnpluggedReconnectOff",   State::Open, Fault::Unplug,            {lost}, "Close", "   Stop", "", Pictures::Stop, "", off},
+    {"OpenPluggedBackReconnectOff", State::Open, Fault::UnplugAndPlugBack, {lost}, "Close", "   Stop", "", Pictures::Stop, "", off},
     {"OpenStalled",              State::Open, Fault::Stall,             {},     "Close", "Running", noData, Pictures::Stop, ""},
     {"OpenShortAnswers",         State::Open, Fault::ShortAnswers,      {},     "Close", "Running", noData, Pictures::Stop, ""},
     // A running capture meets the fault.
-    {"CapturingUnplugged",       State::Capturing, Fault::Unplug,            {lost}, "Close", "   Stop", "",     Pictures::Stop, ""},
-    {"CapturingPluggedBack",     State::Capturing, Fault::UnplugAndPlugBack, {lost}, "Close", "   Stop", "",     Pictures::Stop, ""},
+    {"CapturingUnplugged",       State::Capturing, Fault::Unplug,            {},     "Open",  "   Stop", waiting,  Pictures::Stop, restoredEnd},
+    {"CapturingPluggedBack",     State::Capturing, Fault::UnplugAndPlugBack, {},     "Close", "Running", restored, Pictures::Flow, ""},
+    {"CapturingUnpluggedReconnectOff",   State::Capturing, Fault::Unplug,            {lost}, "Close", "   Stop", "", Pictures::Stop, "", off},
+    {"CapturingPluggedBackReconnectOff", State::Capturing, Fault::UnplugAndPlugBack, {lost}, "Close", "   Stop", "", Pictures::Stop, "", off},
     {"CapturingStalled",         State::Capturing, Fault::Stall,             {},     "Close", "Running", noData, Pictures::Stop, ""},
     {"CapturingStalledThenAnswering", State::Capturing, Fault::StallThenAnswer, {}, "Close", "Running", "",     Pictures::Flow, ""},
     {"CapturingChunked",         State::Capturing, Fault::Chunking,          {},     "Close", "Running", "",     Pictures::Flow, ""},
     {"CapturingStrayBytes",      State::Capturing, Fault::StrayBytes,        {},     "Close", "Running", "",     Pictures::Flow, ""},
     {"CapturingShortAnswers",    State::Capturing, Fault::ShortAnswers,      {},     "Close", "Running", noData, Pictures::Stop, ""},
-    // A Full-ON reference is being collected; it finishes once frames flow again.
-    {"CollectingUnplugged",      State::CollectingReference, Fault::Unplug,          {lost}, "Close", "   Stop", "",     Pictures::Stop, fullOnSet},
+    // A Full-ON reference is being collected; it finishes once frames flow again, unless the board was
+    // lost: then it is abandoned, and the operator is told.
+    {"CollectingUnplugged",      State::CollectingReference, Fault::Unplug,          {fullOnNotTaken}, "Open", "   Stop", waiting, Pictures::Stop, restoredEnd},
+    {"CollectingUnpluggedReconnectOff", State::CollectingReference, Fault::Unplug,   {lost, fullOnNotTaken}, "Close", "   Stop", "", Pictures::Stop, "", off},
     {"CollectingStalledThenAnswering", State::CollectingReference, Fault::StallThenAnswer, {}, "Close", "Running", "", Pictures::Flow, fullOnSet},
     {"CollectingStrayBytes",     State::CollectingReference, Fault::StrayBytes,      {},     "Close", "Running", "",     Pictures::Flow, fullOnSet},
     {"CollectingShortAnswers",   State::CollectingReference, Fault::ShortAnswers,    {},     "Close", "Running", noData, Pictures::Stop, fullOnSet},
-    // A recording of 30 frames is under way; it completes once frames flow again.
-    {"RecordingUnplugged",       State::Recording, Fault::Unplug,          {lost}, "Close", "   Stop", "",     Pictures::Stop, saved},
+    // A recording of 30 frames is under way; it completes once frames flow again, unless the board was
+    // lost: then it ends with the frames it got, and the operator is told how many.
+    {"RecordingUnplugged",       State::Recording, Fault::Unplug,          {recordingEnded}, "Open", "   Stop", waiting, Pictures::Stop, restoredEnd},
+    {"RecordingUnpluggedReconnectOff", State::Recording, Fault::Unplug,    {lost, recordingEnded}, "Close", "   Stop", "", Pictures::Stop, "", off},
     {"RecordingStalled",         State::Recording, Fault::Stall,           {},     "Close", "Running", noData, Pictures::Stop, saved},
     {"RecordingChunked",         State::Recording, Fault::Chunking,        {},     "Close", "Running", "",     Pictures::Flow, saved},
     {"RecordingStrayBytes",      State::Recording, Fault::StrayBytes,      {},     "Close", "Running", "",     Pictures::Flow, saved},
     // The data files are being written beside the capture: the board's fault cannot touch them. (The
-    // status line then says whichever of the silence and the finished export came last.)
-    {"ExportingUnplugged",       State::Exporting, Fault::Unplug,          {lost}, "Close", "   Stop", "", Pictures::Stop, saved},
+    // status line then says whichever of the board's state, the silence and the finished export came
+    // last; the loss shows long before 30 frames are written.)
+    {"ExportingUnplugged",       State::Exporting, Fault::Unplug,          {},     "Open",  "   Stop", waiting, Pictures::Stop, ""},
+    {"ExportingUnpluggedReconnectOff", State::Exporting, Fault::Unplug,    {lost}, "Close", "   Stop", "", Pictures::Stop, saved, off},
     {"ExportingStalled",         State::Exporting, Fault::Stall,           {},     "Close", "Running", "", Pictures::Stop, saved},
-    // The developer window reads the parameter block back.
-    {"ReadingBackUnplugged",     State::ReadingBack, Fault::Unplug,          {"No reply from the board"},         "Close", "   Stop", "", Pictures::Unchecked, ""},
-    {"ReadingBackStalled",       State::ReadingBack, Fault::Stall,           {"No reply from the board"},         "Close", "   Stop", "", Pictures::Unchecked, ""},
+    // The developer window reads the parameter block back. A board that has gone is then found lost by
+    // the station's next look at it.
+    {"ReadingBackUnplugged",     State::ReadingBack, Fault::Unplug,          {noReply},                           "Open",  "   Stop", waiting, Pictures::Unchecked, restoredEnd},
+    {"ReadingBackUnpluggedReconnectOff", State::ReadingBack, Fault::Unplug,  {noReply},                           "Close", "   Stop", "", Pictures::Unchecked, "", off},
+    {"ReadingBackStalled",       State::ReadingBack, Fault::Stall,           {noReply},                           "Close", "   Stop", "", Pictures::Unchecked, ""},
     {"ReadingBackStalledThenAnswering", State::ReadingBack, Fault::StallThenAnswer, {},                           "Close", "   Stop", "", Pictures::Unchecked, ""},
     {"ReadingBackChunked",       State::ReadingBack, Fault::Chunking,        {},                                  "Close", "   Stop", "", Pictures::Unchecked, ""},
     {"ReadingBackStrayBytes",    State::ReadingBack, Fault::StrayBytes,      {},                                  "Close", "   Stop", "", Pictures::Unchecked, ""},
@@ -92,6 +114,22 @@ const Row rows[] = {
 
 void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
+}
+
+// The operator was told what the patterns say, one message each, in order.
+bool told(const QStringList& messages, const QStringList& patterns) {
+    if (messages.size() != patterns.size())
+        return false;
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        if (!QRegularExpression(QRegularExpression::anchoredPattern(patterns[i]))
+                 .match(messages[i])
+                 .hasMatch())
+            return false;
+    return true;
+}
+
+bool lostBoard(Fault fault) {
+    return fault == Fault::Unplug || fault == Fault::UnplugAndPlugBack;
 }
 
 class FaultMatrix : public FaultSession, public ::testing::WithParamInterface<Row> {
@@ -205,11 +243,30 @@ protected:
         }
         // Pictures and the loop's word of the fault travel the same queue: once the word is in, every
         // picture sent before it is too.
-        EXPECT_TRUE(waitFor([&] { return silences > 0 || !messages.isEmpty(); }, 10s))
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return silences > 0 || !messages.isEmpty() ||
+                       text(QStringLiteral("label_save")) == QLatin1String(waiting);
+            },
+            10s))
             << "the fault went unheard";
         const int settled = pictures;
         QTest::qWait(600);
         EXPECT_EQ(pictures, settled) << "pictures from a board that cannot send them";
+    }
+
+    // A lost board is plugged back and the station brings it back by itself, with the capture if one
+    // ran; otherwise the operator starts one.
+    void recoverByItself() {
+        if (!board().isPlugged())
+            board().plugBack();
+        EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("pushButton_5")) == QLatin1String("Close"); },
+                            2 * bounds::boardWatchInterval + boundSlack))
+            << "the board was not brought back";
+        if (text(QStringLiteral("label_Running")) != QLatin1String("Running"))
+            press(QStringLiteral("pushButton_2"), 1s);
+        EXPECT_TRUE(picturesArrive(2)) << "no picture after recovery";
+        EXPECT_FALSE(find<QLabel>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue).isNull());
     }
 
     // As the operator recovers: stop, close, plug back, open, capture again.
@@ -236,6 +293,8 @@ protected:
 
 TEST_P(FaultMatrix, OperatorSeesTheFaultAndTheStationRecovers) {
     const Row& row = GetParam();
+    if (!row.reconnect)
+        click(QStringLiteral("reconnectButton"));
     reachState(row.state);
     if (HasFatalFailure())
         return;
@@ -245,31 +304,44 @@ TEST_P(FaultMatrix, OperatorSeesTheFaultAndTheStationRecovers) {
     if (HasFatalFailure())
         return;
 
-    // A capture that meets the fault learns of it at its next driver call, after any export.
+    // A capture that meets the fault learns of it at its next driver call, after any export; an idle
+    // open board is found lost by the station's next look at it.
     waitFor([&] { return messages.size() >= row.messages.size(); }, 20s);
-    EXPECT_EQ(text(QStringLiteral("pushButton_5")), QString::fromLatin1(row.openText));
-    EXPECT_EQ(text(QStringLiteral("label_Running")), QString::fromLatin1(row.runText));
     if (*row.status) {
-        EXPECT_TRUE(
-            waitFor([&] { return text(QStringLiteral("label_save")) == QLatin1String(row.status); },
-                    std::chrono::duration_cast<std::chrono::milliseconds>(frameSilenceBound()) + boundSlack))
+        const auto bound = std::max<std::chrono::milliseconds>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(frameSilenceBound()),
+            2 * bounds::boardWatchInterval);
+        EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == QLatin1String(row.status); },
+                            bound + boundSlack))
             << text(QStringLiteral("label_save")).toStdString();
     }
+    EXPECT_EQ(text(QStringLiteral("pushButton_5")), QString::fromLatin1(row.openText));
+    EXPECT_EQ(text(QStringLiteral("label_Running")), QString::fromLatin1(row.runText));
     expectPictures(row.pictures);
     if (unstaller.joinable())
         unstaller.join();
-    EXPECT_EQ(messages, row.messages);
+    EXPECT_TRUE(told(messages, row.messages)) << messages.join('|').toStdString();
 
-    recover(row.fault == Fault::Unplug);
+    if (row.reconnect && lostBoard(row.fault) && row.state != State::Idle)
+        recoverByItself();
+    else
+        recover(row.fault == Fault::Unplug);
     const QRegularExpression statusEnd(QString::fromLatin1(row.statusEnd));
     if (*row.statusEnd) {
         EXPECT_TRUE(
             waitFor([&] { return statusEnd.match(text(QStringLiteral("label_save"))).hasMatch(); }, 30s))
             << text(QStringLiteral("label_save")).toStdString();
     }
-    if (statusEnd.pattern() == QLatin1String(saved))
-        expectWholeDataFiles(QStringLiteral("name"), 30);
-    EXPECT_EQ(messages, row.messages) << "after recovery";
+    // A recording keeps whole files of the frames it got: all 30, or as many as it says it holds.
+    if (row.state == State::Recording || row.state == State::Exporting) {
+        ASSERT_TRUE(waitFor([&] { return thread().recorder().exportsPending() == 0; }, 30s));
+        const auto ended = QRegularExpression(recordingEnded).match(messages.join('|'));
+        if (ended.hasMatch())
+            expectWholeDataFiles(QStringLiteral("name"), ended.captured(1).toInt());
+        else if (statusEnd.pattern() == QLatin1String(saved) || row.state == State::Exporting)
+            expectWholeDataFiles(QStringLiteral("name"), 30);
+    }
+    EXPECT_TRUE(told(messages, row.messages)) << "after recovery: " << messages.join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(rows),

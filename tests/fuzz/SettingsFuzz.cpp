@@ -1,5 +1,5 @@
-// The settings-file loader on arbitrary bytes: it never fails in a way that loses the 78 keys, and
-// what it loaded survives a save and a second load unchanged.
+// The settings-file loader on arbitrary bytes: it never fails in a way that loses the 78 keys or the
+// switch, and what it loaded survives a save and a second load unchanged.
 #include "controls/SettingsModel.h"
 
 #include <cstdlib>
@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < quorin::SettingsModel::keyCount; ++i)
         if (first.value(i) != second.value(i))
             std::abort();
+    if (first.reconnectAutomatically() != second.reconnectAutomatically())
+        std::abort();
     if (second.save() != saved)
         std::abort();
     return 0;

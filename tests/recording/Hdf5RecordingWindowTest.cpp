@@ -259,19 +259,32 @@ TEST_P(InterruptedHdf5, LeavesValidFilesWithTheFramesItGot) {
     case Interruption::CaptureStopped:
         pressCapture();
         break;
-    case Interruption::BoardUnplugged:
+    case Interruption::BoardUnplugged: // "Reconnect automatically" waits for the board
         board().unplug();
-        ASSERT_TRUE(waitFor([&] { return messages.contains("Lost connection to the board"); }));
+        ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }));
         break;
     case Interruption::WindowClosed:
         window->close();
         ASSERT_TRUE(closeStation(std::move(window)));
         break;
     }
-    if (window) {
+    if (GetParam() == Interruption::BoardUnplugged) {
+        // The operator is told what the recording holds; the status line keeps the board's state.
+        ASSERT_TRUE(waitFor([&] { return thread().recorder().exportsPending() == 0; }, 30s));
+        ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+        const QRegularExpressionMatch told =
+            QRegularExpression(QStringLiteral("^Recording ended early with (\\d+) of 1000 frames$"))
+                .match(messages[0]);
+        ASSERT_TRUE(told.hasMatch()) << messages[0].toStdString();
+        EXPECT_TRUE(csvFiles().contains(QStringLiteral("name_%1_Frames.csv").arg(told.captured(1))));
+        EXPECT_EQ(text(QStringLiteral("label_save")),
+                  QStringLiteral("Board lost, waiting for %1").arg(sim::defaultSerial));
+    } else if (window) {
         const QRegularExpression stopped(
             QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d save stopped at \\d+ of 1000 frames$"));
         ASSERT_TRUE(statusIs(stopped, 30s)) << shown.join('|').toStdString();
+    }
+    if (window) {
         EXPECT_FALSE(thread().isSaveData);
     }
     // The CSV files are named by the frames they hold.

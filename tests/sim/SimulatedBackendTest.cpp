@@ -112,6 +112,32 @@ TEST_F(SimBoardTest, UnplugKillsTheHandleAndPlugBackMakesTheBoardNew) {
     EXPECT_NE(FT_Close(old), FT_OK);
 }
 
+// A board that kept its own supply comes back holding what it was given; only the link went.
+TEST_F(SimBoardTest, PlugBackKeepingItsConfiguration) {
+    send(packet(0xA4, {0x01}));
+    send(applyCommand);
+    send(packet(0xA4, {0x02})); // pending, not applied: it goes with the link
+    board->unplug();
+    board->plugBack(quorin::sim::Comeback::KeepsConfiguration);
+    ASSERT_EQ(FT_OpenEx(quorin::sim::defaultSerial, FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+    send(applyCommand);
+    EXPECT_EQ(parameters()[0], 1);
+}
+
+// A board that drops one kind of packet keeps what it held of it, and takes the others.
+TEST_F(SimBoardTest, IgnoredPacketLeavesItsValuesAsTheyWere) {
+    board->setIgnoredPacket(0xA4);
+    EXPECT_EQ(board->ignoredPacket(), 0xA4);
+    send(packet(0xA4, {0x01}));
+    send(packet(0xA0, {0x00, 0x1B, 0x80, 0x00, 0x0D, 0xC0, 0x01, 0xBF}));
+    send(applyCommand);
+    const auto block = parameters();
+    EXPECT_EQ(block[0], 2) << "the mode select was taken";
+    EXPECT_EQ(block[8], 0x80) << "the ADC packet was not taken";
+    EXPECT_EQ(board->writeLog().size(), 4u) << "the dropped packet still reached the board";
+    EXPECT_EQ(board->malformedCount(), 0u);
+}
+
 TEST_F(SimBoardTest, AStalledBoardAnswersWhenReleased) {
     send(blockRequest(0));
     board->setStalled(true);

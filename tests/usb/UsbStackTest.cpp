@@ -34,6 +34,8 @@ const std::vector<usbsim::ControlSetup> synchronousFifoOpen = {
 // clang-format on
 
 const QString lost = QStringLiteral("Lost connection to the board");
+const QString waiting = QStringLiteral("Board lost, waiting for %1").arg(sim::defaultSerial);
+const QString restored = QStringLiteral("Board back, settings restored");
 
 std::string describe(const std::vector<usbsim::ControlSetup>& requests) {
     std::string text;
@@ -148,8 +150,57 @@ TEST_F(UsbStack, VoltagesRangeAndChipTypeReachTheBoardAndComeBackInTheReadBack) 
         << listing->toPlainText().toStdString();
 }
 
-// Unplugging the bridge under a capture ends it visibly; the bridge leaves the bus and comes back.
-TEST_F(UsbStack, UnplugUnderACaptureEndsItAndTheBridgeComesBack) {
+// Unplugging the bridge under a capture ends it visibly; when the bridge comes back on the bus the
+// station opens it again, gives the board what it had and captures on.
+TEST_F(UsbStack, UnplugUnderACaptureIsRestoredWhenTheBridgeComesBack) {
+    openBoard();
+    click(QStringLiteral("pushButton_11"));
+    ASSERT_EQ(text(QStringLiteral("label_save")), QStringLiteral("Voltage set success"));
+    const auto dacs = board().dacCodes();
+    press(QStringLiteral("pushButton_2"), 1s);
+    ASSERT_TRUE(picturesArrive(3));
+    messages.clear();
+    board().unplug();
+    usb->follow();
+    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == waiting; }, 5s))
+        << text(QStringLiteral("label_save")).toStdString();
+    EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Open"));
+    EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("   Stop"));
+    EXPECT_EQ(listedBridges(), 0u);
+
+    board().plugBack(); // with its power-on defaults
+    usb->follow();
+    EXPECT_EQ(listedBridges(), 1u);
+    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == restored; }, 10s))
+        << text(QStringLiteral("label_save")).toStdString();
+    EXPECT_EQ(board().dacCodes(), dacs);
+    EXPECT_TRUE(picturesArrive(2)) << "no picture after the bridge came back";
+    EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("Running"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// An open board that no capture reads is found lost by the station's own look at it, through libftdi.
+TEST_F(UsbStack, UnplugWhileOpenIsNoticedAndRestored) {
+    openBoard();
+    click(QStringLiteral("pushButton_11"));
+    const auto dacs = board().dacCodes();
+    board().unplug();
+    usb->follow();
+    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == waiting; }, 5s))
+        << text(QStringLiteral("label_save")).toStdString();
+    EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Open"));
+
+    board().plugBack();
+    usb->follow();
+    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == restored; }, 10s))
+        << text(QStringLiteral("label_save")).toStdString();
+    EXPECT_EQ(board().dacCodes(), dacs);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// Switched off, the station leaves the lost board to the operator, as it always did.
+TEST_F(UsbStack, UnplugWithReconnectionOffEndsTheCaptureAndTheOperatorReopens) {
+    click(QStringLiteral("reconnectButton"));
     startCapture();
     ASSERT_TRUE(picturesArrive(3));
     messages.clear();
@@ -159,16 +210,13 @@ TEST_F(UsbStack, UnplugUnderACaptureEndsItAndTheBridgeComesBack) {
         waitFor([&] { return text(QStringLiteral("pushButton_2")) == QLatin1String("Capture"); }, 5s));
     EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("   Stop"));
     EXPECT_EQ(messages, QStringList{lost});
-    EXPECT_EQ(listedBridges(), 0u);
 
     board().plugBack();
     usb->follow();
-    EXPECT_EQ(listedBridges(), 1u);
     click(QStringLiteral("pushButton_5")); // Close
     openBoard();
     press(QStringLiteral("pushButton_2"), 1s);
     EXPECT_TRUE(picturesArrive(2)) << "no picture after the bridge came back";
-    EXPECT_FALSE(find<QLabel>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue).isNull());
 }
 
 } // namespace
