@@ -59,10 +59,12 @@ void Quorin_Interface::threadSetMaxMinDialog() {
     if (state->fullOnDone()) {
         label_save->setText(QStringLiteral("Full-On set success"));
         state->setFullOnDone(false);
+        referenceTaken(quorin::Reference::FullOn);
     }
     if (state->fullOffDone()) {
         label_save->setText(QStringLiteral("Full-Off set success"));
         state->setFullOffDone(false);
+        referenceTaken(quorin::Reference::FullOff);
     }
     // The reference is in use either way, but the toggle can only load what reached the files.
     for (const QString& file : videoThread->takeUnwrittenCalibrationFiles())
@@ -73,9 +75,12 @@ void Quorin_Interface::on_Calibration_click() {
     if (calibrationApplied) {
         videoThread->resetLevelMaps();
         calibrationApplied = false;
+        referencesInUse = false;
         return;
     }
     videoThread->loadLevelMaps(quorin::calibrationPaths(quorin::Reference::FullOn).meanFile,
                                quorin::calibrationPaths(quorin::Reference::FullOff).meanFile);
     calibrationApplied = true; // also when a file could not be read: its map stays as it was
+    referencesInUse = true;
+    showReferenceMismatch();
 }

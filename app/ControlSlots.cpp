@@ -8,6 +8,7 @@
 #include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/AppliedToBoard.h"
+#include "runstate/OpenBoard.h"
 #include "runstate/ProcessState.h"
 
 #include <QLabel>
@@ -54,6 +55,8 @@ void Quorin_Interface::on_TFTConfig_click() {
         return;
     }
     label_save->setText(QStringLiteral("Voltage set success"));
+    if (referencesInUse)
+        showReferenceMismatch();
 }
 
 void Quorin_Interface::onCurrentSetting() {
@@ -69,7 +72,10 @@ void Quorin_Interface::onCurrentSetting() {
     switch (developerWindow->rangePreset(range)) {
     case Developer_Mode::Sent::Done:
         videoThread->rangeFactor.store(quorin::rangeFactorFor(range), std::memory_order_relaxed);
+        quorin::noteCurrentRange(range);
         label_save->setText(QStringLiteral("Current set success"));
+        if (referencesInUse)
+            showReferenceMismatch();
         return;
     case Developer_Mode::Sent::Failed:
         cannotReachBoard();
@@ -94,4 +100,6 @@ void Quorin_Interface::on_Chip_switch() {
     for (std::size_t i = 0; i < fields.size(); ++i)
         fields[i]->setText(QString::fromLatin1(preset.voltages[i]));
     quorin::dialogs::message(QStringLiteral("Chip select success Need reset voltage"));
+    if (referencesInUse)
+        showReferenceMismatch();
 }

@@ -6,6 +6,7 @@
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
+#include "runstate/OpenBoard.h"
 #include "runstate/ProcessState.h"
 
 #include <QComboBox>
@@ -83,6 +84,7 @@ void Quorin_Interface::on_Open_Close_click() {
         pushButton_5->setText(QStringLiteral("Open"));
         deviceOpen = false;
         FT_Close(deviceHandle);
+        quorin::noteBoardClosed();
         shareBoardWithDeveloperWindow();
         return;
     }
@@ -102,6 +104,7 @@ void Quorin_Interface::on_Open_Close_click() {
     if (boardAnswers(deviceHandle)) {
         pushButton_5->setText(QStringLiteral("Close"));
         deviceOpen = true;
+        quorin::noteBoardOpened(QString::fromUtf8(serial));
         shareBoardWithDeveloperWindow();
         return;
     }

@@ -47,8 +47,13 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Screen Exchange"), "screenExchangeButton", screenExchangeAction,
               screenExchangeButton);
     makeEntry(QStringLiteral("Measurements"), "measurementsButton", measurementsAction, measurementsButton);
+    makeEntry(QStringLiteral("Defect correction"), "defectCorrectionButton", defectCorrectionAction,
+              defectCorrectionButton);
+    defectCorrectionButton->setCheckable(true);
+    defectCorrectionButton->setStyleSheet(quorin::styles::menuToggleEntry);
 
     settingMenu->addAction(calibrationAction);
+    settingMenu->addAction(defectCorrectionAction);
     helpMenu->addAction(contactUsAction);
     windowMenu->addAction(screenExchangeAction);
     windowMenu->addAction(measurementsAction);
@@ -61,6 +66,7 @@ void Quorin_Interface::createMenuBar() {
     connect(contactUsButton, &QPushButton::clicked, this, &Quorin_Interface::ConnectUs);
     connect(screenExchangeButton, &QPushButton::clicked, this, &Quorin_Interface::toggleFullscreen);
     connect(calibrationButton, &QPushButton::clicked, this, &Quorin_Interface::on_Calibration_click);
+    connect(defectCorrectionButton, &QPushButton::clicked, this, &Quorin_Interface::on_DefectCorrection_click);
     connect(measurementsButton, &QPushButton::clicked, this, &Quorin_Interface::showMeasurements);
     // The developer gate is reached only by its hidden entry; "Language" has no handler.
     developerModeButton->hide();

@@ -10,8 +10,11 @@
 #include <QMainWindow>
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QCloseEvent;
@@ -32,8 +35,12 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidgetAction;
 class Quorin_VideoThread;
+namespace quorin {
+enum class Reference;
+}
 namespace quorin::measure {
 class MeasurementsWindow;
+struct PixelHealth;
 }
 
 class Quorin_Interface : public QMainWindow {
@@ -46,12 +53,18 @@ public:
     // so the process can stop it before anything it uses is destroyed (see Station.h).
     Quorin_VideoThread* acquisitionThread() const { return videoThread; }
 
+    // The defect mask the picture is corrected with while "Defect correction" is on: 65,536 bytes in the
+    // board's pixel order, non-zero marking a defective pixel. Empty while it is off: what a recording
+    // stores beside its frames.
+    std::vector<std::uint8_t> defectMaskInUse() const;
+
 public slots:
     void on_Open_Close_click();
     void keyPressEvent(QKeyEvent* event) override;
     void on_TFTConfig_click();
     void on_Capture_click();
     void on_Calibration_click();
+    void on_DefectCorrection_click();
     void on_Save_click();
     void DevelopModeSlot();
     void ConnectUs();
@@ -104,12 +117,14 @@ protected:
     QWidgetAction* contactUsAction = nullptr;
     QWidgetAction* screenExchangeAction = nullptr;
     QWidgetAction* measurementsAction = nullptr;
+    QWidgetAction* defectCorrectionAction = nullptr;
     QPushButton* developerModeButton = nullptr;
     QPushButton* calibrationButton = nullptr;
     QPushButton* languageButton = nullptr;
     QPushButton* contactUsButton = nullptr;
     QPushButton* screenExchangeButton = nullptr;
     QPushButton* measurementsButton = nullptr;
+    QPushButton* defectCorrectionButton = nullptr; // checkable: on while the picture is corrected
 
     // Form: picture and overlay panels.
     QLabel* label = nullptr;
@@ -258,12 +273,23 @@ private:
     void closeWhenExported();
     // Every board write of the developer window goes through the board open now, or through none.
     void shareBoardWithDeveloperWindow();
+    // A finished reference: its settings stamp, then the pixel health of the latest pair.
+    void referenceTaken(quorin::Reference kind);
+    void evaluatePixelHealth();
+    void usePixelHealth(std::shared_ptr<const quorin::measure::PixelHealth> health, const QString& origin);
+    // The settings the references in use were taken at, where they differ from those in force, in the
+    // status line.
+    void showReferenceMismatch();
 
     QRegularExpressionValidator* voltageValidator = nullptr;
 
     quorin::SettingsModel settings;
     // The "Calibration" toggle: true means its next click resets the level maps, false that it loads them.
     bool calibrationApplied = true;
+    // The level maps come from references (loaded or taken), not the defaults.
+    bool referencesInUse = false;
+    // The pixel health of the latest references, of this run or read back; null before any.
+    std::shared_ptr<const quorin::measure::PixelHealth> pixelHealth;
     // Minimum and maximum size of the window while full screen has lifted them.
     std::optional<std::pair<QSize, QSize>> sizeLimitsBeforeFullscreen;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quorin::sim {
 namespace {
@@ -118,6 +119,16 @@ void SimulatedBoard::setNoiseFree(bool noiseFree) {
     noiseFree_ = noiseFree;
 }
 
+void SimulatedBoard::setDefects(PanelDefects defects) {
+    std::lock_guard lock(mutex_);
+    synthesiser_->setDefects(std::move(defects));
+}
+
+PanelDefects SimulatedBoard::defects() const {
+    std::lock_guard lock(mutex_);
+    return synthesiser_->defects();
+}
+
 std::vector<HostWrite> SimulatedBoard::writeLog() const {
     std::lock_guard lock(mutex_);
     return {log_.begin(), log_.end()};
@@ -176,8 +187,11 @@ std::vector<std::uint32_t> SimulatedBoard::lastFrame() const {
 }
 
 std::vector<std::uint32_t> SimulatedBoard::noiseFreeFrame(LightSource light, std::uint32_t int0Ticks) const {
+    std::lock_guard lock(mutex_);
+    BoardConfiguration board = applied_;
+    board.int0Ticks = int0Ticks;
     std::vector<std::uint32_t> frame;
-    synthesiser_->synthesise(light, int0Ticks, nullptr, frame); // the synthesiser never changes
+    synthesiser_->synthesise(light, board, nullptr, frame);
     return frame;
 }
 
@@ -329,8 +343,7 @@ void SimulatedBoard::onCommand(const HostCommand& command) {
     case 0x03: {
         Clock::time_point readyAt = now;
         if (command.c2 == 0x00 || lastFrame_.empty()) {
-            synthesiser_->synthesise(light_, applied_.int0Ticks, noiseFree_ ? nullptr : &noiseState_,
-                                     lastFrame_);
+            synthesiser_->synthesise(light_, applied_, noiseFree_ ? nullptr : &noiseState_, lastFrame_);
             ++framesSynthesised_;
         }
         if (command.c2 == 0x00) {

@@ -1,5 +1,6 @@
 #include "sim/SimulatedBoardPanel.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +42,12 @@ SimulatedBoardPanel::SimulatedBoardPanel(std::shared_ptr<SimulatedBoard> board, 
     connect(plugBack_, &QPushButton::clicked, this, &SimulatedBoardPanel::plugBack);
     connect(stall_, &QPushButton::toggled, this, [this](bool on) { board_->setStalled(on); });
 
+    // Switches between the typical set of dead, hot and noisy pixels and lines and a flawless panel.
+    defects_ = new QCheckBox("Panel defects");
+    defects_->setObjectName("checkBoxDefects");
+    connect(defects_, &QCheckBox::toggled, this,
+            [this](bool on) { board_->setDefects(on ? PanelDefects::typical() : PanelDefects{}); });
+
     auto* faults = new QHBoxLayout;
     faults->addWidget(unplug_);
     faults->addWidget(plugBack_);
@@ -49,6 +56,7 @@ SimulatedBoardPanel::SimulatedBoardPanel(std::shared_ptr<SimulatedBoard> board, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QString::fromStdString("Board " + board_->serial())));
     layout->addWidget(light);
+    layout->addWidget(defects_);
     layout->addLayout(faults);
     refresh();
 }
@@ -64,6 +72,8 @@ void SimulatedBoardPanel::refresh() {
     plugBack_->setEnabled(!plugged);
     const QSignalBlocker quiet(stall_); // showing the state must not change it
     stall_->setChecked(board_->isStalled());
+    const QSignalBlocker quietDefects(defects_);
+    defects_->setChecked(!board_->defects().empty());
 }
 
 void SimulatedBoardPanel::unplug() {

@@ -1,4 +1,5 @@
-// The "Simulated board" window: the light source over the panel and the faults of one board.
+// The "Simulated board" window: the light source over the panel, the panel's defects and the faults of
+// one board.
 #pragma once
 
 #include "sim/SimulatedBoard.h"
@@ -7,6 +8,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QPushButton;
 class QRadioButton;
 
@@ -32,6 +34,7 @@ private:
     QPushButton* unplug_;
     QPushButton* plugBack_;
     QPushButton* stall_;
+    QCheckBox* defects_;
 };
 
 } // namespace quorin::sim

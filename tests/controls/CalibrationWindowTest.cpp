@@ -77,6 +77,7 @@ TEST_F(Calibration, ReferencesNeedAnOpenBoardAndARunningCapture) {
 }
 
 TEST_F(Calibration, DarkAndFullLightReferencesFlattenThePictureAndTheToggleSwitchesThem) {
+    board().setDefects({}); // a flawless panel flattens wholly; dead pixels would show white
     board().setLightSource(sim::LightSource::FullLight);
     startCapture();
     const auto [uncalibratedMean, uncalibrated] = greyStatistics();

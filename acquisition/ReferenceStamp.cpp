@@ -1,0 +1,174 @@
+#include "acquisition/ReferenceStamp.h"
+
+#include "device/AppliedConfiguration.h"
+#include "runstate/AppliedToBoard.h"
+#include "runstate/OpenBoard.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace quorin {
+namespace {
+
+const QString fullOnKey = QStringLiteral("Full-ON");
+const QString fullOffKey = QStringLiteral("Full-OFF");
+
+QString keyOf(Reference kind) {
+    return kind == Reference::FullOn ? fullOnKey : fullOffKey;
+}
+
+std::optional<double> number(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
+}
+
+// Equal as the board takes them: DAC codes, 25 ns ticks.
+bool sameVolts(double a, double b) {
+    return std::lround((a + 20) / 40 * 65536) == std::lround((b + 20) / 40 * 65536);
+}
+bool sameMicroseconds(double a, double b) {
+    return std::llround(a * 40) == std::llround(b * 40);
+}
+bool sameRate(double a, double b) {
+    return std::abs(a - b) <= 1e-9 * std::max(std::abs(a), std::abs(b));
+}
+
+} // namespace
+
+QString referenceStampPath() {
+    return QStringLiteral("Calibration/references.json");
+}
+
+ReferenceStamp stampOfBoard(const QDateTime& time) {
+    const AppliedConfiguration& applied = appliedConfiguration;
+    ReferenceStamp stamp;
+    stamp.boardSerial = openBoardSerial();
+    stamp.time = time.toUTC().toString(Qt::ISODateWithMs);
+    stamp.chipType = applied.mode().value_or(BoardMode::Scan) == BoardMode::Goa ? QStringLiteral("Type B")
+                                                                                 : QStringLiteral("Type A");
+    if (const std::optional<int> range = currentRangeInForce())
+        stamp.currentRange = currentRangeName(*range);
+    if (const auto codes = applied.dacCodes()) {
+        stamp.dacVolts.emplace();
+        for (std::size_t slot = 0; slot < codes->size(); ++slot)
+            (*stamp.dacVolts)[slot] = codeToVolts((*codes)[slot]);
+    }
+    if (const auto adc = applied.adc())
+        stamp.int0Time = adc->int0Ticks / 40.0;
+    stamp.frameRate = applied.framesPerSecond();
+    return stamp;
+}
+
+QJsonObject stampJson(const ReferenceStamp& stamp) {
+    QJsonObject object;
+    object.insert(QStringLiteral("boardSerial"), stamp.boardSerial);
+    object.insert(QStringLiteral("time"), stamp.time);
+    object.insert(QStringLiteral("chipType"), stamp.chipType);
+    object.insert(QStringLiteral("currentRange"),
+                  stamp.currentRange.isEmpty() ? QJsonValue() : QJsonValue(stamp.currentRange));
+    if (stamp.dacVolts) {
+        QJsonObject volts;
+        for (std::size_t slot = 0; slot < dacChannels.size(); ++slot)
+            volts.insert(QString::fromLatin1(dacChannels[slot]), (*stamp.dacVolts)[slot]);
+        object.insert(QStringLiteral("dacVolts"), volts);
+    } else {
+        object.insert(QStringLiteral("dacVolts"), QJsonValue());
+    }
+    object.insert(QStringLiteral("int0Time"), stamp.int0Time ? QJsonValue(*stamp.int0Time) : QJsonValue());
+    object.insert(QStringLiteral("frameRate"), stamp.frameRate ? QJsonValue(*stamp.frameRate) : QJsonValue());
+    return object;
+}
+
+ReferenceStamp stampFromJson(const QJsonObject& object) {
+    ReferenceStamp stamp;
+    stamp.boardSerial = object.value(QStringLiteral("boardSerial")).toString();
+    stamp.time = object.value(QStringLiteral("time")).toString();
+    stamp.chipType = object.value(QStringLiteral("chipType")).toString();
+    stamp.currentRange = object.value(QStringLiteral("currentRange")).toString();
+    const QJsonObject volts = object.value(QStringLiteral("dacVolts")).toObject();
+    std::array<double, 16> channelVolts{};
+    bool complete = true;
+    for (std::size_t slot = 0; slot < dacChannels.size() && complete; ++slot) {
+        const std::optional<double> v = number(volts, QString::fromLatin1(dacChannels[slot]));
+        complete = v.has_value();
+        channelVolts[slot] = v.value_or(0);
+    }
+    if (complete)
+        stamp.dacVolts = channelVolts;
+    stamp.int0Time = number(object, QStringLiteral("int0Time"));
+    stamp.frameRate = number(object, QStringLiteral("frameRate"));
+    return stamp;
+}
+
+std::optional<ReferenceStamps> readReferenceStamps(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    ReferenceStamps stamps;
+    for (Reference kind : {Reference::FullOn, Reference::FullOff})
+        if (const QJsonValue value = document.object().value(keyOf(kind)); value.isObject())
+            stamps[kind] = stampFromJson(value.toObject());
+    return stamps;
+}
+
+bool writeReferenceStamp(const QString& path, Reference kind, const ReferenceStamp& stamp) {
+    QJsonObject object;
+    if (const std::optional<ReferenceStamps> earlier = readReferenceStamps(path))
+        for (const auto& [otherKind, other] : *earlier)
+            object.insert(keyOf(otherKind), stampJson(other));
+    object.insert(keyOf(kind), stampJson(stamp));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+QStringList settingDifferences(const ReferenceStamp& taken, const ReferenceStamp& now) {
+    QStringList differences;
+    if (!taken.currentRange.isEmpty() && taken.currentRange != now.currentRange)
+        differences << taken.currentRange;
+    if (!taken.chipType.isEmpty() && taken.chipType != now.chipType)
+        differences << taken.chipType;
+    if (taken.dacVolts)
+        for (std::size_t slot = 0; slot < dacChannels.size(); ++slot) {
+            const double volts = (*taken.dacVolts)[slot];
+            if (!now.dacVolts || !sameVolts(volts, (*now.dacVolts)[slot]))
+                differences << QString::fromLatin1(dacChannels[slot]) + QLatin1Char(' ') +
+                                   QString::number(volts, 'f', 2) + QStringLiteral(" V");
+        }
+    if (taken.int0Time && (!now.int0Time || !sameMicroseconds(*taken.int0Time, *now.int0Time)))
+        differences << QStringLiteral("INT0 ") + QString::number(*taken.int0Time, 'g', 6) + QStringLiteral(" µs");
+    if (taken.frameRate && (!now.frameRate || !sameRate(*taken.frameRate, *now.frameRate)))
+        differences << QString::number(*taken.frameRate, 'g', 4) + QStringLiteral(" frames/s");
+    return differences;
+}
+
+QString referenceMismatchText(const ReferenceStamps& stamps, const ReferenceStamp& now) {
+    QStringList boards, settings;
+    for (const auto& [kind, taken] : stamps) {
+        if (!taken.boardSerial.isEmpty() && taken.boardSerial != now.boardSerial &&
+            !boards.contains(taken.boardSerial))
+            boards << taken.boardSerial;
+        for (const QString& difference : settingDifferences(taken, now))
+            if (!settings.contains(difference))
+                settings << difference;
+    }
+    if (boards.isEmpty() && settings.isEmpty())
+        return {};
+    QString text = QStringLiteral("References were taken");
+    if (!boards.isEmpty())
+        text += QStringLiteral(" on board ") + boards.join(QStringLiteral(", "));
+    if (!settings.isEmpty())
+        text += QStringLiteral(" at ") + settings.join(QStringLiteral(", "));
+    return text;
+}
+
+} // namespace quorin
