@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorin {
@@ -137,6 +138,10 @@ QStringList settingDifferences(const ReferenceStamp& taken, const ReferenceStamp
         differences << taken.currentRange;
     if (!taken.chipType.isEmpty() && taken.chipType != now.chipType)
         differences << taken.chipType;
+    if (taken.int0Time && (!now.int0Time || !sameMicroseconds(*taken.int0Time, *now.int0Time)))
+        differences << QStringLiteral("INT0 ") + QString::number(*taken.int0Time, 'g', 6) + QStringLiteral(" µs");
+    if (taken.frameRate && (!now.frameRate || !sameRate(*taken.frameRate, *now.frameRate)))
+        differences << QString::number(*taken.frameRate, 'g', 4) + QStringLiteral(" frames/s");
     if (taken.dacVolts)
         for (std::size_t slot = 0; slot < dacChannels.size(); ++slot) {
             const double volts = (*taken.dacVolts)[slot];
@@ -144,30 +149,34 @@ QStringList settingDifferences(const ReferenceStamp& taken, const ReferenceStamp
                 differences << QString::fromLatin1(dacChannels[slot]) + QLatin1Char(' ') +
                                    QString::number(volts, 'f', 2) + QStringLiteral(" V");
         }
-    if (taken.int0Time && (!now.int0Time || !sameMicroseconds(*taken.int0Time, *now.int0Time)))
-        differences << QStringLiteral("INT0 ") + QString::number(*taken.int0Time, 'g', 6) + QStringLiteral(" µs");
-    if (taken.frameRate && (!now.frameRate || !sameRate(*taken.frameRate, *now.frameRate)))
-        differences << QString::number(*taken.frameRate, 'g', 4) + QStringLiteral(" frames/s");
     return differences;
 }
 
-QString referenceMismatchText(const ReferenceStamps& stamps, const ReferenceStamp& now) {
-    QStringList boards, settings;
+ReferenceMismatch referenceMismatch(const ReferenceStamps& stamps, const ReferenceStamp& now) {
+    ReferenceMismatch mismatch;
     for (const auto& [kind, taken] : stamps) {
         if (!taken.boardSerial.isEmpty() && taken.boardSerial != now.boardSerial &&
-            !boards.contains(taken.boardSerial))
-            boards << taken.boardSerial;
+            !mismatch.boards.contains(taken.boardSerial))
+            mismatch.boards << taken.boardSerial;
         for (const QString& difference : settingDifferences(taken, now))
-            if (!settings.contains(difference))
-                settings << difference;
+            if (!mismatch.settings.contains(difference))
+                mismatch.settings << difference;
     }
-    if (boards.isEmpty() && settings.isEmpty())
+    return mismatch;
+}
+
+QString ReferenceMismatch::text(int shown) const {
+    if (empty())
         return {};
     QString text = QStringLiteral("References were taken");
-    if (!boards.isEmpty())
-        text += QStringLiteral(" on board ") + boards.join(QStringLiteral(", "));
-    if (!settings.isEmpty())
-        text += QStringLiteral(" at ") + settings.join(QStringLiteral(", "));
+    const int boardsShown = std::min<int>(shown, static_cast<int>(boards.size()));
+    if (boardsShown > 0)
+        text += QStringLiteral(" on board ") + QStringList(boards.mid(0, boardsShown)).join(QStringLiteral(", "));
+    const int settingsShown = std::min<int>(shown - boardsShown, static_cast<int>(settings.size()));
+    if (settingsShown > 0)
+        text += QStringLiteral(" at ") + QStringList(settings.mid(0, settingsShown)).join(QStringLiteral(", "));
+    if (boardsShown + settingsShown < boards.size() + settings.size())
+        text += QStringLiteral(", …");
     return text;
 }
 

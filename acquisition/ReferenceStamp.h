@@ -44,11 +44,19 @@ std::optional<ReferenceStamps> readReferenceStamps(const QString& path);
 // Replaces the stamp of one reference in the file, keeping the other's. False when it cannot be written.
 bool writeReferenceStamp(const QString& path, Reference kind, const ReferenceStamp& stamp);
 
-// The settings a stamp names otherwise than `now`, only where the stamp knows them: "10nA", "Type B",
-// "TFT_Vbias 0.50 V", "INT0 166 µs", "9 frames/s".
+// The settings a stamp names otherwise than `now`, only where the stamp knows them, the weightiest
+// first: "10nA", "Type B", "INT0 166 µs", "9 frames/s", "TFT_Vbias 0.50 V".
 QStringList settingDifferences(const ReferenceStamp& taken, const ReferenceStamp& now);
-// "References were taken at 10nA, TFT_Vbias 0.50 V" (with "on board …" first when the board differs),
-// naming each difference of any stamp once; empty when they all match.
-QString referenceMismatchText(const ReferenceStamps& stamps, const ReferenceStamp& now);
+// How the references in use differ from the settings in force: the boards they were taken on, and
+// each setting any stamp names otherwise, once.
+struct ReferenceMismatch {
+    QStringList boards;
+    QStringList settings;
+    bool empty() const { return boards.isEmpty() && settings.isEmpty(); }
+    // "References were taken on board QS2024A002 at 10nA, TFT_Vbias 0.50 V": the first `shown`
+    // differences, then ", …" when there are more.
+    QString text(int shown = 1000) const;
+};
+ReferenceMismatch referenceMismatch(const ReferenceStamps& stamps, const ReferenceStamp& now);
 
 } // namespace quorin

@@ -12,6 +12,8 @@
 
 #include <QLabel>
 
+#include <vector>
+
 namespace {
 
 constexpr int defaultIntegrationTime = 180; // µs, when the developer window's INT0 is 0 or not a number
@@ -56,19 +58,22 @@ void Quorin_Interface::on_GetMin() {
 
 void Quorin_Interface::threadSetMaxMinDialog() {
     RunningDataManager* state = RunningDataManager::instance();
+    std::vector<quorin::Reference> taken;
     if (state->fullOnDone()) {
         label_save->setText(QStringLiteral("Full-On set success"));
         state->setFullOnDone(false);
-        referenceTaken(quorin::Reference::FullOn);
+        taken.push_back(quorin::Reference::FullOn);
     }
     if (state->fullOffDone()) {
         label_save->setText(QStringLiteral("Full-Off set success"));
         state->setFullOffDone(false);
-        referenceTaken(quorin::Reference::FullOff);
+        taken.push_back(quorin::Reference::FullOff);
     }
     // The reference is in use either way, but the toggle can only load what reached the files.
     for (const QString& file : videoThread->takeUnwrittenCalibrationFiles())
         quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
+    for (quorin::Reference kind : taken)
+        referenceTaken(kind);
 }
 
 void Quorin_Interface::on_Calibration_click() {

@@ -101,8 +101,9 @@ void Quorin_Interface::showReferenceMismatch() {
         label_save->setText(QStringLiteral("Cannot read ") + path);
         return;
     }
-    const QString mismatch =
-        quorin::referenceMismatchText(*stamps, quorin::stampOfBoard(QDateTime::currentDateTime()));
-    if (!mismatch.isEmpty())
-        label_save->setText(mismatch);
+    const quorin::ReferenceMismatch mismatch =
+        quorin::referenceMismatch(*stamps, quorin::stampOfBoard(QDateTime::currentDateTime()));
+    // The status line has room for the weightiest difference; the stamp in the file has the rest.
+    if (!mismatch.empty())
+        label_save->setText(mismatch.text(1));
 }

@@ -89,6 +89,8 @@ void PixelHealthView::buildForm() {
         counts_[c]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         classes->addWidget(counts_[c], row, 2);
     }
+    classes->setColumnStretch(3, 1);
+    classes->setVerticalSpacing(2);
     auto* lines = new QFormLayout;
     rows_ = named(new QLabel(none), "defectiveRows");
     columns_ = named(new QLabel(none), "defectiveColumns");
@@ -98,6 +100,7 @@ void PixelHealthView::buildForm() {
     lines->addRow(QStringLiteral("Defective columns (data lines)"), columns_);
     thresholds_ = named(new QLabel, "healthThresholds");
     thresholds_->setWordWrap(true);
+    thresholds_->setMaximumWidth(pictureSide);
 
     auto* noise = new QFormLayout;
     noiseMedian_ = named(new QLabel(none), "noiseMedian");
@@ -105,18 +108,20 @@ void PixelHealthView::buildForm() {
     noise->addRow(QStringLiteral("Median dark noise"), noiseMedian_);
     noise->addRow(QStringLiteral("Median bright noise"), brightNoiseMedian_);
 
+    // Each picture with its readouts beneath: the classes under the defect map, the noise, the lines
+    // and the thresholds under the noise map.
     auto* defectColumn = new QVBoxLayout;
     defectColumn->addWidget(new QLabel(QStringLiteral("Defect map")));
     defectColumn->addWidget(defectMap_);
     defectColumn->addLayout(classes);
-    defectColumn->addLayout(lines);
-    defectColumn->addWidget(thresholds_);
     defectColumn->addStretch();
     auto* noiseColumn = new QVBoxLayout;
-    noiseColumn->addWidget(new QLabel(QStringLiteral("Dark noise (Full-OFF), black at none, white at three "
-                                                     "times the median")));
+    noiseColumn->addWidget(
+        new QLabel(QStringLiteral("Dark noise (Full-OFF): black for none, white from three times the median")));
     noiseColumn->addWidget(noiseMap_);
     noiseColumn->addLayout(noise);
+    noiseColumn->addLayout(lines);
+    noiseColumn->addWidget(thresholds_);
     noiseColumn->addStretch();
 
     auto* columns = new QHBoxLayout;

@@ -16,6 +16,7 @@ QString openBoardSerial(); // empty while no board is open
 // 1 = 150 nA … 4 = 1 nA, as the range selector numbers them; kept across a close, as the board keeps it.
 void noteCurrentRange(int range);
 std::optional<int> currentRangeInForce(); // nothing before a range was set
+void forgetCurrentRange();                // the board lost what it was set to
 
 // "150nA", "100nA", "10nA", "1nA", as the range selector names them; empty for another number.
 QString currentRangeName(int range);

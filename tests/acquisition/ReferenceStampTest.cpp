@@ -1,5 +1,5 @@
 // The settings stamp of the references: taken from what the board was given, kept beside the
-// calibration files one reference at a time, and the status line's words for what differs now.
+// calibration files one reference at a time, and the words for what differs now, the weightiest first.
 #include "acquisition/ReferenceStamp.h"
 #include "device/TimingPackets.h"
 #include "runstate/AppliedToBoard.h"
@@ -77,7 +77,7 @@ class Mismatch : public BoardSettings, public ::testing::WithParamInterface<Mism
 TEST_P(Mismatch, NamesWhatTheReferencesWereTakenAt) {
     ReferenceStamp taken = now();
     GetParam().change(taken);
-    EXPECT_EQ(referenceMismatchText({{Reference::FullOff, taken}}, now()), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(referenceMismatch({{Reference::FullOff, taken}}, now()).text(), QString::fromUtf8(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,16 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "References were taken at 150nA"},
         MismatchCase{"ChipAndBias",
                      [](ReferenceStamp& s) {
-                         s.chipType = "Type A";
                          (*s.dacVolts)[3] = -2.5;
+                         s.chipType = "Type A";
                      },
                      "References were taken at Type A, TFT_Vbias -2.50 V"},
-        MismatchCase{"IntegrationAndRate",
+        MismatchCase{"IntegrationRateAndBias",
                      [](ReferenceStamp& s) {
-                         s.int0Time = 166;
+                         (*s.dacVolts)[3] = 1.25;
                          s.frameRate = 9;
+                         s.int0Time = 166;
                      },
-                     "References were taken at INT0 166 µs, 9 frames/s"},
+                     "References were taken at INT0 166 µs, 9 frames/s, TFT_Vbias 1.25 V"},
         MismatchCase{"Board", [](ReferenceStamp& s) { s.boardSerial = "QS2024A002"; },
                      "References were taken on board QS2024A002"},
         MismatchCase{"BoardAndRange",
@@ -124,11 +125,14 @@ TEST_F(BoardSettings, EachDifferenceOfEitherReferenceIsNamedOnce) {
     off.currentRange = "150nA";
     on.currentRange = "150nA";
     on.int0Time = 250;
-    EXPECT_EQ(referenceMismatchText({{Reference::FullOn, on}, {Reference::FullOff, off}}, now()),
-              QString::fromUtf8("References were taken at 150nA, INT0 250 µs"));
+    const ReferenceMismatch mismatch = referenceMismatch({{Reference::FullOn, on}, {Reference::FullOff, off}}, now());
+    EXPECT_EQ(mismatch.text(), QString::fromUtf8("References were taken at 150nA, INT0 250 µs"));
+    // The status line's room: the weightiest difference, and a sign of more.
+    EXPECT_EQ(mismatch.text(1), QString::fromUtf8("References were taken at 150nA, …"));
+    EXPECT_EQ(mismatch.text(2), mismatch.text());
     ReferenceStamp unset = now();
     noteCurrentRange(0); // no range the selector names
-    EXPECT_EQ(referenceMismatchText({{Reference::FullOn, unset}}, now()), "References were taken at 10nA");
+    EXPECT_EQ(referenceMismatch({{Reference::FullOn, unset}}, now()).text(1), "References were taken at 10nA");
 }
 
 class StampFile : public BoardSettings {

@@ -103,9 +103,10 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButto
         }
     }
     EXPECT_EQ(titles, (QStringList{"    Setting    ", "    Window    ", "    Help    "}));
-    EXPECT_EQ(entries, (QStringList{"Calibration", "Screen Exchange", "Measurements", "Contact Us"}));
+    EXPECT_EQ(entries, (QStringList{"Calibration", "Defect correction", "Screen Exchange", "Measurements",
+                                    "Contact Us"}));
 
-    // All six entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
+    // All seven entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
     QStringList built;
     for (auto* action : window->findChildren<QWidgetAction*>()) {
         auto* button = qobject_cast<QPushButton*>(action->defaultWidget());
@@ -119,6 +120,6 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButto
     }
     built.sort();
     EXPECT_EQ(built,
-              (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Measurements",
-                           "Screen Exchange"}));
+              (QStringList{"Calibration", "Contact Us", "Defect correction", "Developer Mode", "Language",
+                           "Measurements", "Screen Exchange"}));
 }

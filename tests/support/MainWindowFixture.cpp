@@ -5,6 +5,7 @@
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/AppliedToBoard.h"
 #include "runstate/FramePeriod.h"
+#include "runstate/OpenBoard.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
@@ -39,6 +40,8 @@ void resetProcessState() {
     noteFramePeriod(BoardMode::Goa, 0);
     noteFramePeriod(BoardMode::Scan, 0);
     appliedConfiguration.clear();
+    noteBoardClosed();
+    forgetCurrentRange();
 }
 
 } // namespace
