@@ -14,6 +14,7 @@ namespace quorin {
 
 struct CapturedFrame {
     std::vector<std::uint32_t> samples;         // frame::pixelCount decoded samples, the board's pixel order
+    std::uint64_t capture = 0;                  // number of its capture (run of the loop), from 1
     std::uint64_t sequence = 0;                 // number of the frame within its capture, from 0
     std::chrono::steady_clock::time_point time; // when its last block arrived
     int rangeFactor = 25;                       // what currentValue needs to turn samples into nA
@@ -22,8 +23,8 @@ struct CapturedFrame {
 
 using CapturedFramePtr = std::shared_ptr<const CapturedFrame>;
 
-// The frame's bytes as the board sent them, decoded once into a new shared frame.
-CapturedFramePtr captureFrame(std::span<const std::uint8_t, frame::frameBytes> bytes, std::uint64_t sequence,
-                              std::chrono::steady_clock::time_point time, int rangeFactor, int int0Time);
+// The frame's bytes as the board sent them, decoded once into a new shared frame that carries
+// everything else from `about` (whose samples are not used).
+CapturedFramePtr captureFrame(std::span<const std::uint8_t, frame::frameBytes> bytes, CapturedFrame about);
 
 } // namespace quorin

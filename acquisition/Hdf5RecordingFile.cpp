@@ -9,7 +9,6 @@
 #include <array>
 #include <bit>
 #include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 
@@ -195,7 +194,7 @@ bool Hdf5RecordingFile::reserveNextFrame() {
     const int refused =
         posix_fallocate(*static_cast<int*>(handle), 0, static_cast<off_t>(used) + frameReserve);
     if (refused != 0)
-        fail(QString::fromStdString(std::generic_category().message(refused)));
+        fail(qt_error_string(refused));
     return refused == 0;
 }
 

@@ -4,6 +4,7 @@
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "runstate/FramePeriod.h"
+#include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
@@ -126,6 +127,10 @@ void Quorin_VideoThread::run() {
     BlockAssembler assembler;
     std::vector<std::uint8_t> readBuffer(frame::blockBytes);
     recorder_.runStarted();
+    // Every count of the hand-over and the loop starts with the capture; a frame of the last one still
+    // waiting there is not shown as this one's.
+    const std::uint64_t capture = ++captures_;
+    published_.reset();
     framesReceived_.store(0, std::memory_order_relaxed);
     framesRestarted_.store(0, std::memory_order_relaxed);
     while (fetchFrame(assembler, readBuffer)) {
@@ -133,9 +138,14 @@ void Quorin_VideoThread::run() {
         // rather than adding to it.
         const auto arrived = std::chrono::steady_clock::now();
         const std::uint64_t sequence = framesReceived_.fetch_add(1, std::memory_order_relaxed);
-        published_.publish(captureFrame(assembler.frame(), sequence, arrived,
-                                        rangeFactor.load(std::memory_order_relaxed),
-                                        int0Time.load(std::memory_order_relaxed)));
+        // In the board's integration time: the armed int0Time is the recordings' and references' own.
+        published_.publish(
+            captureFrame(assembler.frame(), {.samples = {},
+                                             .capture = capture,
+                                             .sequence = sequence,
+                                             .time = arrived,
+                                             .rangeFactor = rangeFactor.load(std::memory_order_relaxed),
+                                             .int0Time = integrationTimeInForce()}));
         emit labelUishow(processFrame(assembler.frame()));
         std::this_thread::sleep_until(arrived + bounds::framePause);
         if (!acquisitionRunning.load(std::memory_order_relaxed))

@@ -43,7 +43,7 @@ public:
     std::atomic<bool> isGetMin{false};
 
     // Parameters written by the GUI thread before it sets the flag that arms their use.
-    std::atomic<int> int0Time{180};   // integration time of the current conversion, microseconds
+    std::atomic<int> int0Time{180};   // integration time of recordings and references, µs, set as armed
     std::atomic<int> rangeFactor{25}; // full-scale factor of the current range
     std::atomic<int> saveNumber{0};   // number of frames to record
 
@@ -98,8 +98,10 @@ public:
 
     quorin::Recorder& recorder() { return recorder_; }
 
-    // Every complete frame, published for the windows as an immutable shared frame; a window slower
-    // than the board takes the newest and the skipped ones are counted there.
+    // Every complete frame, published for the windows as an immutable shared frame with the range's
+    // factor and the integration time the board was last given (runstate/IntegrationTime); a window
+    // slower than the board takes the newest and the skipped ones are counted there, from each capture's
+    // start.
     quorin::LatestFrame& publishedFrames() { return published_; }
     // Counts of the current (or last) capture, safe from any thread: complete frames, and frames
     // requested again (an over-full block or a silent board).
@@ -147,6 +149,7 @@ private:
     QStringList unwrittenCalibration_;
 
     quorin::LatestFrame published_;
+    std::uint64_t captures_ = 0; // runs of the loop so far; the loop's own
     std::atomic<std::uint64_t> framesReceived_{0};
     std::atomic<std::uint64_t> framesRestarted_{0};
 

@@ -3,11 +3,12 @@
 #include "app/Quorin_Interface.h"
 
 #include "acquisition/CalibrationFiles.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
 #include "dialogs/OperatorDialogs.h"
+#include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
-#include "acquisition/Quorin_VideoThread.h"
 #include "runstate/RunningDataManager.h"
 
 #include <QLabel>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int defaultIntegrationTime = 180; // µs, when the developer window's INT0 is 0 or not a number
 
 // Arms a reference collection on the acquisition thread; false when nothing was armed. The two
 // references share one sample store, so one waits for the other to finish.
@@ -39,7 +38,7 @@ bool armReference(Quorin_VideoThread& thread, quorin::Reference kind) {
     quorin::dialogs::message(fullOn ? QStringLiteral("Ready to get the brightest frame.")
                                     : QStringLiteral("Ready to get the darkest frame."));
     const int int0 = developerWindow->integrationTime();
-    thread.int0Time.store(int0 == 0 ? defaultIntegrationTime : int0, std::memory_order_relaxed);
+    thread.int0Time.store(int0 == 0 ? quorin::defaultIntegrationTime : int0, std::memory_order_relaxed);
     (fullOn ? thread.isGetMax : thread.isGetMin).store(true, std::memory_order_release);
     return true;
 }

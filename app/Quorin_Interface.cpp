@@ -25,6 +25,11 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     createMenuBar();
     measurementsWindow = new quorin::measure::MeasurementsWindow(this);
     measurementsWindow->watchPicture(label);
+    measurementsWindow->setFrameSource(&videoThread->publishedFrames());
+    measurementsWindow->setLoopCounters([thread = videoThread] {
+        return quorin::measure::MeasurementsWindow::LoopCounters{thread->framesReceived(),
+                                                                 thread->framesRestarted()};
+    });
     voltageValidator = new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral(R"(^-?((20(\.00?)?)|([0-1]?[0-9](\.\d{1,3})?))$)")), this);
     ensureCalibrationDirectory();

@@ -6,6 +6,7 @@
 #include "developer/Developer_Mode.h"
 #include "device/Bounds.h"
 #include "dialogs/OperatorDialogs.h"
+#include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::array frameCounts{1, 30, 50, 100, 500, 1000}; // the items of comboBox_3
 constexpr int fullProgressWidth = 132;                       // of the fill widget_11
-constexpr int fallbackInt0Time = 180;                        // when the developer window's INT0 is empty or 0
 
 } // namespace
 
@@ -75,7 +75,8 @@ void Quorin_Interface::on_Save_confirm_click() {
     }
 
     const int int0Time = developerWindow ? developerWindow->integrationTime() : 0;
-    videoThread->int0Time.store(int0Time != 0 ? int0Time : fallbackInt0Time, std::memory_order_relaxed);
+    videoThread->int0Time.store(int0Time != 0 ? int0Time : quorin::defaultIntegrationTime,
+                                std::memory_order_relaxed);
     RunningDataManager::instance()->setSaveName(name);
     videoThread->recorder().setSavePath(directory.toUtf8());
     connect(videoThread, &Quorin_VideoThread::saveDialog, this, &Quorin_Interface::threadSaveDialog,

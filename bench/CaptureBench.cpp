@@ -1,7 +1,10 @@
 // Frames through the real acquisition thread from the simulated board: the rate at unlimited pace,
-// and the processor share of a capture at the board's 9 frames/s; with the emulated USB bridge, the
-// rate through libftdi1, libusb and the bridge beside the rate straight from the simulated backend.
+// also with a consumer measuring every published frame, and the processor share of a capture at the
+// board's 9 frames/s; with the emulated USB bridge, the rate through libftdi1, libusb and the bridge
+// beside the rate straight from the simulated backend.
 #include "acquisition/Quorin_VideoThread.h"
+#include "measure/FrameStatistics.h"
+#include "measure/SensorRegion.h"
 #include "sim/SimulatedBoard.h"
 #ifdef QUORIN_BENCH_USB
 #include "device/ftdi/RealBoardBackend.h"
@@ -15,7 +18,10 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -29,12 +35,49 @@ struct CaptureRun {
     double seconds = 0;
     double cpuSeconds = 0;
     int frames = 0;
+    std::uint64_t measured = 0; // frames whose statistics the consumer computed
+    std::uint64_t skipped = 0;  // frames it did not see
 };
 
 enum class Link { Simulated, Usb };
 
-// Captures for `duration` and counts the pictures the loop emits.
-CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration, Link link = Link::Simulated) {
+// A window's work beside the loop, on its own thread: takes each frame the loop publishes as soon as it
+// can (1 ms apart when none is new) and computes its statistics over the whole frame.
+class MeasuringConsumer {
+public:
+    explicit MeasuringConsumer(quorin::LatestFrame& frames)
+        : worker_([this, &frames] {
+              while (running_.load(std::memory_order_relaxed)) {
+                  quorin::LatestFrame::Taken taken = frames.take();
+                  skipped_ += taken.skipped;
+                  if (!taken.frame) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      continue;
+                  }
+                  quorin::measure::FrameStatistics statistics =
+                      quorin::measure::frameStatistics(*taken.frame, quorin::measure::sensorFrame());
+                  benchmark::DoNotOptimize(statistics);
+                  ++measured_;
+              }
+          }) {}
+    // Stops and returns the counts.
+    std::pair<std::uint64_t, std::uint64_t> finish() {
+        running_.store(false, std::memory_order_relaxed);
+        worker_.join();
+        return {measured_, skipped_};
+    }
+
+private:
+    std::atomic<bool> running_{true};
+    std::uint64_t measured_ = 0;
+    std::uint64_t skipped_ = 0;
+    std::thread worker_; // last: starts once the counts exist
+};
+
+// Captures for `duration` and counts the pictures the loop emits; with `measure`, a consumer measures
+// the published frames meanwhile.
+CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration, Link link = Link::Simulated,
+                   bool measure = false) {
     auto backend = quorin::sim::installSimulatedBackend();
     backend->board()->setUnlimitedPace(unlimitedPace);
 #ifdef QUORIN_BENCH_USB
@@ -53,6 +96,9 @@ CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration, Link 
     Quorin_VideoThread thread;
     std::atomic<int> frames{0};
     QObject::connect(&thread, &Quorin_VideoThread::labelUishow, [&frames](const QImage&) { ++frames; });
+    std::optional<MeasuringConsumer> consumer;
+    if (measure)
+        consumer.emplace(thread.publishedFrames());
     thread.startAcquisition(handle, FT_OK);
     // Wait for the first picture, so start-up is not counted.
     while (frames.load() == 0)
@@ -66,6 +112,8 @@ CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration, Link 
     run.cpuSeconds = processCpuSeconds() - cpuStart;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     thread.stopAndWait(std::chrono::seconds(5));
+    if (consumer)
+        std::tie(run.measured, run.skipped) = consumer->finish();
     FT_Close(handle);
     quorin::driver::installBackend(nullptr);
     return run;
@@ -87,6 +135,30 @@ CaptureRun timedCaptures(benchmark::State& state, bool unlimitedPace, std::chron
 
 void BM_CaptureSim(benchmark::State& state) {
     timedCaptures(state, true, std::chrono::milliseconds(2000));
+}
+
+// The unpaced capture with a consumer measuring every published frame, beside the same capture without
+// one in the same iteration: the loop must not notice (counter ratio = fps / sim_fps).
+void BM_CaptureSimMeasured(benchmark::State& state) {
+    CaptureRun measured, plain;
+    for (auto _ : state) {
+        const CaptureRun withConsumer = capture(true, std::chrono::milliseconds(2000), Link::Simulated, true);
+        const CaptureRun without = capture(true, std::chrono::milliseconds(2000));
+        for (auto [total, run] : {std::pair{&measured, &withConsumer}, {&plain, &without}}) {
+            total->frames += run->frames;
+            total->seconds += run->seconds;
+            total->measured += run->measured;
+            total->skipped += run->skipped;
+        }
+        state.SetIterationTime(withConsumer.seconds);
+    }
+    const double fps = measured.frames / measured.seconds;
+    const double plainFps = plain.frames / plain.seconds;
+    state.counters["fps"] = fps;
+    state.counters["sim_fps"] = plainFps;
+    state.counters["ratio"] = fps / plainFps;
+    state.counters["measured"] = static_cast<double>(measured.measured);
+    state.counters["skipped"] = static_cast<double>(measured.skipped);
 }
 
 void BM_CaptureSimPaced(benchmark::State& state) {
@@ -113,6 +185,7 @@ void BM_CaptureUsb(benchmark::State& state) {
 #endif
 
 BENCHMARK(BM_CaptureSim)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CaptureSimMeasured)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 #ifdef QUORIN_BENCH_USB
 BENCHMARK(BM_CaptureUsb)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 #endif

@@ -8,6 +8,7 @@
 #include "device/TimingPackets.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/AppliedToBoard.h"
+#include "runstate/IntegrationTime.h"
 
 #include <QLineEdit>
 #include <QTextEdit>
@@ -206,4 +207,5 @@ void Developer_Mode::analyParam(UCHAR* data) {
         if (auto* field = findChild<QLineEdit*>(QString::fromStdString(row.field)))
             field->setText(value);
     }
+    noteIntegrationTime(integrationTime()); // as the board holds it
 }

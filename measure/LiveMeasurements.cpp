@@ -13,6 +13,11 @@ LiveMeasurements::LiveMeasurements() : region_(sensorFrame()) {
 }
 
 void LiveMeasurements::addFrame(CapturedFramePtr frame, std::uint64_t skipped) {
+    if (frame && latest_ && frame->capture != latest_->capture) {
+        taken_ = 0;
+        skipped_ = 0;
+        rate_.reset();
+    }
     skipped_ += skipped;
     if (!frame)
         return;

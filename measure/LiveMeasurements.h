@@ -27,7 +27,8 @@ class LiveMeasurements {
 public:
     LiveMeasurements();
 
-    // A frame taken from the hand-over and the frames it replaced unseen.
+    // A frame taken from the hand-over and the frames it replaced unseen. The first frame of another
+    // capture starts the counts and the frame rate over, as the acquisition loop starts its own.
     void addFrame(CapturedFramePtr frame, std::uint64_t skipped);
 
     // A new region (clipped to the sensor; empty means the whole frame) starts a new time series,
@@ -45,6 +46,7 @@ public:
     RegionSeries& series() { return series_; }
     const RegionSeries& series() const { return series_; }
     std::optional<double> framesPerSecond() const { return rate_.framesPerSecond(); }
+    // Of the newest frame's capture.
     std::uint64_t framesTaken() const { return taken_; }
     std::uint64_t framesSkipped() const { return skipped_; }
 

@@ -3,6 +3,7 @@
 #include "device/CommandFrames.h"
 #include "device/TimingPackets.h"
 #include "runstate/FramePeriod.h"
+#include "runstate/IntegrationTime.h"
 
 namespace quorin {
 
@@ -13,6 +14,8 @@ FT_STATUS applyConfiguration(FT_HANDLE handle, std::span<const std::uint8_t> pac
     if (result != FT_OK)
         return result;
     appliedConfiguration.note(packet);
+    if (const auto adc = appliedConfiguration.adc(); adc && packet[3] == packetType::adc)
+        noteIntegrationTime(static_cast<int>(adc->int0Ticks / ticksPerMicrosecond));
     if (const auto goa = appliedConfiguration.goaWords(); goa && packet[3] == packetType::goa)
         noteFramePeriod(BoardMode::Goa, (*goa)[goaTotalPeriodIndex]);
     if (const auto scan = appliedConfiguration.scanWords(); scan && packet[3] == packetType::scan)

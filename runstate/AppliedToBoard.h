@@ -1,6 +1,7 @@
 // Every configuration the station gives the board goes through here: sent, applied and, once the
-// board has taken it, remembered in the order applied (device/AppliedConfiguration.h), and a timing
-// packet's frame period handed to the acquisition loop (runstate/FramePeriod.h).
+// board has taken it, remembered in the order applied (device/AppliedConfiguration.h), with what the
+// loop needs of it: a timing packet's frame period (runstate/FramePeriod.h) and an ADC packet's
+// integration time (runstate/IntegrationTime.h).
 #pragma once
 
 #include "device/AppliedConfiguration.h"

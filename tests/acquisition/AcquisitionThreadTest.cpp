@@ -1,8 +1,9 @@
-#include "device/Bounds.h"
 #include "acquisition/GreyMapping.h"
 #include "acquisition/Orientation.h"
-#include "runstate/ProcessState.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "device/Bounds.h"
+#include "runstate/IntegrationTime.h"
+#include "runstate/ProcessState.h"
 #include "sim/SimulatedBoard.h"
 
 #include <QDir>
@@ -39,6 +40,7 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(thread.stopAndWait(quorin::bounds::acquisitionStopBound));
         FT_Close(handle);
+        quorin::noteIntegrationTime(0);
     }
     quorin::sim::SimulatedBoard& board() { return *backend->board(); }
 
@@ -131,12 +133,14 @@ INSTANTIATE_TEST_SUITE_P(Deliveries, AcquisitionDelivery,
                                            DeliveryCase{"stray_handshake_bytes", 0, 37}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Each frame is published once, decoded as the board sent it, numbered within its capture; a consumer
-// that looks rarely gets the newest and is told how many it missed.
+// Each frame is published once, decoded as the board sent it, numbered within its capture, in the
+// integration time the board was given (not the one armed for recordings); a consumer that looks rarely
+// gets the newest and is told how many it missed. A new capture counts afresh, without the old frame.
 TEST_F(AcquisitionThread, FramesArePublishedAsTheBoardSentThem) {
     listen();
     thread.rangeFactor = 4;
-    thread.int0Time = 90;
+    thread.int0Time = 77;
+    quorin::noteIntegrationTime(90);
     thread.startAcquisition(handle, FT_OK);
     ASSERT_TRUE(waitForPictures(3));
     ASSERT_TRUE(thread.stopAndWait(quorin::bounds::acquisitionStopBound));
@@ -148,6 +152,20 @@ TEST_F(AcquisitionThread, FramesArePublishedAsTheBoardSentThem) {
     EXPECT_EQ(taken.frame->rangeFactor, 4);
     EXPECT_EQ(taken.frame->int0Time, 90);
     EXPECT_EQ(thread.framesRestarted(), 0u);
+
+    // The next capture's last frame is left waiting in the hand-over; the one after starts without it.
+    const std::uint64_t firstCapture = taken.frame->capture;
+    for (int capture = 0; capture < 2; ++capture) {
+        thread.startAcquisition(handle, FT_OK);
+        ASSERT_TRUE(waitFor([this] { return static_cast<std::size_t>(thread.framesReceived()); }, 2));
+        ASSERT_TRUE(thread.stopAndWait(quorin::bounds::acquisitionStopBound));
+    }
+    const auto third = thread.publishedFrames().take();
+    ASSERT_NE(third.frame, nullptr);
+    EXPECT_EQ(third.frame->capture, firstCapture + 2);
+    EXPECT_EQ(third.frame->sequence + 1, thread.framesReceived());
+    EXPECT_EQ(third.skipped, third.frame->sequence) << "only this capture's frames count";
+    EXPECT_EQ(thread.publishedFrames().skippedTotal(), third.skipped);
 }
 
 TEST_F(AcquisitionThread, UnplugEndsTheLoopWithNoFurtherPicture) {

@@ -1,6 +1,7 @@
-#include "runstate/FramePeriod.h"
-#include "runstate/ProcessState.h"
 #include "app/WindowState.h"
+#include "runstate/FramePeriod.h"
+#include "runstate/IntegrationTime.h"
+#include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
 #include <QSignalSpy>
@@ -63,4 +64,15 @@ TEST(RunState, SilenceBoundFollowsTheLongestFramePeriodGiven) {
     }
     quorin::noteFramePeriod(quorin::BoardMode::Goa, 0);
     quorin::noteFramePeriod(quorin::BoardMode::Scan, 0);
+}
+
+// The integration time the published frames are scaled with: the last one given, and the default
+// before any and in place of one that gives no current.
+TEST(RunState, IntegrationTimeInForceIsTheLastGivenOrTheDefault) {
+    EXPECT_EQ(quorin::integrationTimeInForce(), 180);
+    for (const auto& [given, inForce] :
+         {std::pair{166, 166}, {4000, 4000}, {0, 180}, {250, 250}, {-5, 180}}) {
+        quorin::noteIntegrationTime(given);
+        EXPECT_EQ(quorin::integrationTimeInForce(), inForce) << given;
+    }
 }

@@ -4,7 +4,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "runstate/ProcessState.h"
 #include "app/WindowState.h"
-#include "tests/developer/QStringPrinting.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,11 +1,12 @@
 // The developer window against the simulated board: what is set comes back in the read-back.
+#include "developer/Developer_Mode.h"
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
-#include "developer/Developer_Mode.h"
 #include "dialogs/OperatorDialogs.h"
-#include "tests/developer/QStringPrinting.h"
+#include "runstate/IntegrationTime.h"
 #include "runstate/RunningDataManager.h"
 #include "sim/SimulatedBoard.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/ScopedLocale.h"
 
 #include <QLineEdit>
@@ -31,6 +32,7 @@ protected:
         window.deviceHandle = handle;
     }
     void TearDown() override {
+        noteIntegrationTime(0);
         FT_Close(handle);
         dialogs::install(previousDialogs);
         driver::installBackend(nullptr);
@@ -161,4 +163,30 @@ TEST_F(DeveloperOnSimulatedBoard, StalledBoardReturnsControlWithinTheBound) {
               bounds::parameterReadBackTimeout + std::chrono::seconds(1));
     EXPECT_EQ(messages, QStringList{"No reply from the board"});
     EXPECT_EQ(listing(), before);
+}
+
+// The integration time the station scales live currents with is the one the board holds: given by an
+// ADC packet that reached it, or read back; not one merely typed, nor one whose packet was lost.
+TEST_F(DeveloperOnSimulatedBoard, TheIntegrationTimeInForceIsTheOneTheBoardHolds) {
+    EXPECT_EQ(integrationTimeInForce(), defaultIntegrationTime);
+    setText("lineEdit_int0", "250");
+    setText("lineEdit_int1", "400");
+    setText("lineEdit_cfgreg", "1bf");
+    click("pushButton_adc");
+    EXPECT_EQ(integrationTimeInForce(), 250);
+
+    setText("lineEdit_int0", "400");
+    EXPECT_EQ(integrationTimeInForce(), 250) << "typed, not sent";
+    board().unplug();
+    click("pushButton_adc");
+    EXPECT_EQ(messages, QStringList{"Cannot reach the board"});
+    EXPECT_EQ(integrationTimeInForce(), 250) << "the packet never reached the board";
+
+    board().plugBack(); // fresh from the box: 166 µs
+    FT_Close(handle);
+    ASSERT_EQ(FT_OpenEx(sim::defaultSerial, FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
+    window.deviceHandle = handle;
+    click("pushButton_readparam");
+    EXPECT_EQ(text("lineEdit_int0"), "166");
+    EXPECT_EQ(integrationTimeInForce(), 166);
 }

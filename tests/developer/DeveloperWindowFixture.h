@@ -5,7 +5,7 @@
 #include "device/CommandFrames.h"
 #include "developer/Developer_Mode.h"
 #include "dialogs/OperatorDialogs.h"
-#include "tests/developer/QStringPrinting.h"
+#include "tests/support/QStringPrinting.h"
 #include "runstate/RunningDataManager.h"
 #include "tests/developer/ScriptedBoard.h"
 

@@ -8,6 +8,7 @@
 #include "measure/SensorRegion.h"
 #include "tests/measure/FrameFixtures.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -104,6 +104,31 @@ TEST(LiveMeasurements, ASlowConsumerCountsTheFramesItSkipped) {
     EXPECT_NEAR(*measurements.framesPerSecond(), 10.0, 1e-6);
 }
 
+// The acquisition loop counts each capture from its start; so do the window's figures, while the
+// series of the region goes on across captures.
+TEST(LiveMeasurements, ANewCaptureStartsTheCountsAndTheRateOver) {
+    LiveMeasurements measurements;
+    auto add = [&](std::uint64_t capture, std::uint64_t sequence, std::chrono::milliseconds at,
+                   std::uint64_t skipped) {
+        auto frame = fixtures::uniformFrame(5000);
+        frame->capture = capture;
+        frame->sequence = sequence;
+        frame->time = start + at;
+        measurements.addFrame(std::move(frame), skipped);
+    };
+    add(1, 0, 0ms, 0);
+    add(1, 40, 4000ms, 39); // 10 frames/s
+    ASSERT_EQ(measurements.framesSkipped(), 39u);
+    add(2, 50, 9000ms, 50); // a longer second capture, first seen at frame 50
+    EXPECT_EQ(measurements.framesTaken(), 1u);
+    EXPECT_EQ(measurements.framesSkipped(), 50u);
+    EXPECT_FALSE(measurements.framesPerSecond()) << "not measured across the two captures";
+    add(2, 60, 14000ms, 9); // 2 frames/s
+    EXPECT_EQ(measurements.framesTaken() + measurements.framesSkipped(), 61u) << "frames 0 to 60";
+    EXPECT_NEAR(*measurements.framesPerSecond(), 2.0, 1e-9);
+    EXPECT_EQ(measurements.series().points().size(), 4u);
+}
+
 TEST(LiveMeasurements, ANewRegionStartsANewSeriesAndAnEmptyOneMeansTheWholeFrame) {
     LiveMeasurements measurements;
     auto frame = fixtures::frameOf([](int row, int) { return row < 128 ? 4096 : 4096 + 1048; });

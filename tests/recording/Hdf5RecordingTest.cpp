@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <numeric>
 #include <thread>
 
@@ -257,7 +258,8 @@ TEST_P(Hdf5RecordingOnAFullDisk, TheRecordingStopsAndTheFileKeepsTheFramesBefore
         EXPECT_EQ(outcome.frames, written);
         EXPECT_EQ(outcome.error, error);
     }
-    EXPECT_EQ(error, "Cannot write " + file() + ": File too large");
+    // The reason is the system's own text, in the language of the process locale.
+    EXPECT_EQ(error, "Cannot write " + file() + ": " + qt_error_string(EFBIG));
     EXPECT_GE(written, GetParam().fewestFrames);
     EXPECT_LE(written, GetParam().mostFrames);
     std::vector<int> sequences(written);
@@ -273,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Room, Hdf5RecordingOnAFullDisk,
 struct UnwritablePlace {
     const char* what;
     QString (*path)(const QTemporaryDir&);
-    const char* reason;
+    int reason; // errno, whose text is the system's own in the process locale
 };
 
 class Hdf5RecordingCannotStart : public ::testing::TestWithParam<UnwritablePlace> {};
@@ -282,7 +284,7 @@ TEST_P(Hdf5RecordingCannotStart, TheErrorNamesTheFileAndNoFrameIsTaken) {
     QTemporaryDir dir;
     const QString path = GetParam().path(dir);
     Hdf5RecordingWriter writer(path, tenNanoampRange());
-    const QString expected = "Cannot write " + path + ": " + GetParam().reason;
+    const QString expected = "Cannot write " + path + ": " + qt_error_string(GetParam().reason);
     EXPECT_EQ(writer.error(), expected);
     EXPECT_FALSE(writer.push(patternFrame(0, std::chrono::steady_clock::now(), rangeFactor, int0Time)));
     EXPECT_EQ(writer.close().error, expected);
@@ -293,11 +295,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnwritablePlace{"DirectoryGone",
                         [](const QTemporaryDir& d) { return d.filePath("gone/probe_30_Frames.h5"); },
-                        "No such file or directory"},
+                        ENOENT},
         UnwritablePlace{"PathIsADirectory", [](const QTemporaryDir& d) { return d.path(); },
-                        "Is a directory"},
+                        EISDIR},
         UnwritablePlace{"DiskFull", [](const QTemporaryDir&) { return QStringLiteral("/dev/full"); },
-                        "No space left on device"}),
+                        ENOSPC}),
     [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

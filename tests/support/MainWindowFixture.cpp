@@ -5,6 +5,7 @@
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/AppliedToBoard.h"
 #include "runstate/FramePeriod.h"
+#include "runstate/IntegrationTime.h"
 #include "runstate/OpenBoard.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
@@ -42,6 +43,7 @@ void resetProcessState() {
     appliedConfiguration.clear();
     noteBoardClosed();
     forgetCurrentRange();
+    noteIntegrationTime(0);
 }
 
 } // namespace
