@@ -3,6 +3,7 @@
 // say beyond their maps: the pixel health, the defect correction and the settings stamp.
 #include "acquisition/CalibrationFiles.h"
 #include "developer/Developer_Mode.h"
+#include "measure/MeasurementsWindow.h"
 #include "tests/support/MainWindowFixture.h"
 #include "app/WindowState.h"
 #include "acquisition/Quorin_VideoThread.h"
@@ -291,9 +292,10 @@ TEST_F(Calibration, DefectCorrectionFillsThePictureOnly) {
     std::cout << "full light after the references: grey spread " << uncorrected << " uncorrected, "
               << corrected << " corrected\n";
     EXPECT_LT(corrected, uncorrected / 2);
-    const auto taken = thread().publishedFrames().take();
-    ASSERT_NE(taken.frame, nullptr);
-    EXPECT_LT(taken.frame->samples[20 * 256 + 30], 20000u) << "the dead pixel's sample stays raw";
+    // The published frames, as the Measurements window takes them, hold the dead pixel's raw sample.
+    const auto& live = window->findChild<measure::MeasurementsWindow*>("measurementsWindow")->measurements();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.latest() != nullptr; }, 5000));
+    EXPECT_LT(live.latest()->samples[20 * 256 + 30], 20000u) << "the dead pixel's sample stays raw";
 
     click("defectCorrectionButton");
     EXPECT_EQ(text("label_save"), "Defect correction off");
