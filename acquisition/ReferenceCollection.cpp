@@ -65,7 +65,8 @@ void trimmedMeansReference(SampleStore store, std::span<std::uint32_t, frame::pi
     }
 }
 
-void temporalNoise(SampleStore store, int rangeFactor, int int0Time, std::span<float, frame::pixelCount> noise) {
+void temporalNoise(SampleStore store, int rangeFactor, int int0Time,
+                   std::span<float, frame::pixelCount> noise) {
     // currentValue is (max(v, 4096) − 4096) times one factor, so the deviation of the codes so clipped,
     // times that factor, is the deviation of the currents.
     const double nanoAmperesPerCode = currentValue(frame::zeroSignal + 1, rangeFactor, int0Time);

@@ -27,7 +27,8 @@ void trimmedMeansReference(SampleStore store, std::span<std::uint32_t, frame::pi
 
 // Each pixel's temporal noise: the standard deviation (n − 1) of its 15 samples as currents in nA,
 // converted as currentValue converts them.
-void temporalNoise(SampleStore store, int rangeFactor, int int0Time, std::span<float, frame::pixelCount> noise);
+void temporalNoise(SampleStore store, int rangeFactor, int int0Time,
+                   std::span<float, frame::pixelCount> noise);
 
 // levelFromMean of every mean.
 void levelsFromMeans(std::span<const std::uint32_t> means, double factor, std::span<std::uint32_t> levels);

@@ -49,7 +49,7 @@ ReferenceStamp stampOfBoard(const QDateTime& time) {
     stamp.boardSerial = openBoardSerial();
     stamp.time = time.toUTC().toString(Qt::ISODateWithMs);
     stamp.chipType = applied.mode().value_or(BoardMode::Scan) == BoardMode::Goa ? QStringLiteral("Type B")
-                                                                                 : QStringLiteral("Type A");
+                                                                                : QStringLiteral("Type A");
     if (const std::optional<int> range = currentRangeInForce())
         stamp.currentRange = currentRangeName(*range);
     if (const auto codes = applied.dacCodes()) {
@@ -139,7 +139,8 @@ QStringList settingDifferences(const ReferenceStamp& taken, const ReferenceStamp
     if (!taken.chipType.isEmpty() && taken.chipType != now.chipType)
         differences << taken.chipType;
     if (taken.int0Time && (!now.int0Time || !sameMicroseconds(*taken.int0Time, *now.int0Time)))
-        differences << QStringLiteral("INT0 ") + QString::number(*taken.int0Time, 'g', 6) + QStringLiteral(" µs");
+        differences << QStringLiteral("INT0 ") + QString::number(*taken.int0Time, 'g', 6) +
+                           QStringLiteral(" µs");
     if (taken.frameRate && (!now.frameRate || !sameRate(*taken.frameRate, *now.frameRate)))
         differences << QString::number(*taken.frameRate, 'g', 4) + QStringLiteral(" frames/s");
     if (taken.dacVolts)
@@ -171,10 +172,12 @@ QString ReferenceMismatch::text(int shown) const {
     QString text = QStringLiteral("References were taken");
     const int boardsShown = std::min<int>(shown, static_cast<int>(boards.size()));
     if (boardsShown > 0)
-        text += QStringLiteral(" on board ") + QStringList(boards.mid(0, boardsShown)).join(QStringLiteral(", "));
+        text +=
+            QStringLiteral(" on board ") + QStringList(boards.mid(0, boardsShown)).join(QStringLiteral(", "));
     const int settingsShown = std::min<int>(shown - boardsShown, static_cast<int>(settings.size()));
     if (settingsShown > 0)
-        text += QStringLiteral(" at ") + QStringList(settings.mid(0, settingsShown)).join(QStringLiteral(", "));
+        text +=
+            QStringLiteral(" at ") + QStringList(settings.mid(0, settingsShown)).join(QStringLiteral(", "));
     if (boardsShown + settingsShown < boards.size() + settings.size())
         text += QStringLiteral(", …");
     return text;

@@ -19,12 +19,12 @@ namespace quorin {
 
 struct ReferenceStamp {
     QString boardSerial;
-    QString time;                                 // ISO-8601 UTC with milliseconds
-    QString chipType;                             // "Type A" / "Type B"
-    QString currentRange;                         // "150nA" …; empty before a range was set
+    QString time;                                   // ISO-8601 UTC with milliseconds
+    QString chipType;                               // "Type A" / "Type B"
+    QString currentRange;                           // "150nA" …; empty before a range was set
     std::optional<std::array<double, 16>> dacVolts; // slot order, as last applied
-    std::optional<double> int0Time;               // µs, as the ADC packet gave it
-    std::optional<double> frameRate;              // frames per second of the board's mode
+    std::optional<double> int0Time;                 // µs, as the ADC packet gave it
+    std::optional<double> frameRate;                // frames per second of the board's mode
     bool operator==(const ReferenceStamp&) const = default;
 };
 

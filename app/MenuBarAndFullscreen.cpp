@@ -66,7 +66,8 @@ void Quorin_Interface::createMenuBar() {
     connect(contactUsButton, &QPushButton::clicked, this, &Quorin_Interface::ConnectUs);
     connect(screenExchangeButton, &QPushButton::clicked, this, &Quorin_Interface::toggleFullscreen);
     connect(calibrationButton, &QPushButton::clicked, this, &Quorin_Interface::on_Calibration_click);
-    connect(defectCorrectionButton, &QPushButton::clicked, this, &Quorin_Interface::on_DefectCorrection_click);
+    connect(defectCorrectionButton, &QPushButton::clicked, this,
+            &Quorin_Interface::on_DefectCorrection_click);
     connect(measurementsButton, &QPushButton::clicked, this, &Quorin_Interface::showMeasurements);
     // The developer gate is reached only by its hidden entry; "Language" has no handler.
     developerModeButton->hide();

@@ -41,7 +41,7 @@ enum class Reference;
 namespace quorin::measure {
 class MeasurementsWindow;
 struct PixelHealth;
-}
+} // namespace quorin::measure
 
 class Quorin_Interface : public QMainWindow {
     Q_OBJECT

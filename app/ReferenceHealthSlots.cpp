@@ -56,7 +56,8 @@ void Quorin_Interface::usePixelHealth(std::shared_ptr<const quorin::measure::Pix
     pixelHealth = std::move(health);
     measurementsWindow->pixelHealth()->showHealth(pixelHealth, origin);
     if (defectCorrectionButton->isChecked())
-        videoThread->setDefectCorrection(std::make_shared<const quorin::DefectCorrection>(pixelHealth->defectMask()));
+        videoThread->setDefectCorrection(
+            std::make_shared<const quorin::DefectCorrection>(pixelHealth->defectMask()));
 }
 
 std::vector<std::uint8_t> Quorin_Interface::defectMaskInUse() const {
@@ -77,15 +78,17 @@ void Quorin_Interface::on_DefectCorrection_click() {
         std::optional<quorin::measure::PixelHealth> stored = quorin::measure::readPixelHealth(path);
         if (!stored) {
             defectCorrectionButton->setChecked(false);
-            quorin::dialogs::message(QFile::exists(path)
-                                         ? QStringLiteral("Cannot read ") + path
-                                         : QStringLiteral("No defect map: take a Full-OFF and a Full-ON reference"));
+            quorin::dialogs::message(
+                QFile::exists(path)
+                    ? QStringLiteral("Cannot read ") + path
+                    : QStringLiteral("No defect map: take a Full-OFF and a Full-ON reference"));
             return;
         }
         usePixelHealth(std::make_shared<const quorin::measure::PixelHealth>(std::move(*stored)),
                        QStringLiteral("Read from ") + path);
     }
-    videoThread->setDefectCorrection(std::make_shared<const quorin::DefectCorrection>(pixelHealth->defectMask()));
+    videoThread->setDefectCorrection(
+        std::make_shared<const quorin::DefectCorrection>(pixelHealth->defectMask()));
     label_save->setText(QStringLiteral("Defect correction on"));
 }
 

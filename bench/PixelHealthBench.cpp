@@ -22,7 +22,8 @@ References simulatedReferences() {
     const sim::BoardConfiguration board = sim::BoardConfiguration::fresh();
     std::uint32_t noise = 0x2545F491;
     References r;
-    const auto collect = [&](sim::LightSource light, std::vector<std::uint32_t>& means, std::vector<float>& noiseMap) {
+    const auto collect = [&](sim::LightSource light, std::vector<std::uint32_t>& means,
+                             std::vector<float>& noiseMap) {
         std::vector<std::uint32_t> store, frame;
         for (int s = 0; s < referenceFrames; ++s) {
             panel.synthesise(light, board, &noise, frame);
@@ -32,7 +33,8 @@ References simulatedReferences() {
         noiseMap.resize(frame::pixelCount);
         const SampleStore samples(store.data(), store.size());
         trimmedMeans(samples, std::span<std::uint32_t, frame::pixelCount>(means.data(), frame::pixelCount));
-        temporalNoise(samples, 25, 166, std::span<float, frame::pixelCount>(noiseMap.data(), frame::pixelCount));
+        temporalNoise(samples, 25, 166,
+                      std::span<float, frame::pixelCount>(noiseMap.data(), frame::pixelCount));
     };
     collect(sim::LightSource::Dark, r.offMean, r.offNoise);
     collect(sim::LightSource::FullLight, r.onMean, r.onNoise);

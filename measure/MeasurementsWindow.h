@@ -1,7 +1,7 @@
 // The "Measurements" window: statistics, histogram, the region's mean over time and a line profile of
 // the newest frame, the acquisition figures, and the pixel under the cursor on the main window's
-// picture; and in a second tab the pixel health of the references. A normal top-level window kept for the whole run; it takes frames from the hand-over
-// without ever making the acquisition wait.
+// picture; and in a second tab the pixel health of the references. A normal top-level window kept for the
+// whole run; it takes frames from the hand-over without ever making the acquisition wait.
 #pragma once
 
 #include "acquisition/LatestFrame.h"

@@ -47,8 +47,8 @@ std::vector<double> departures(const std::vector<double>& lineMedians, Median me
     std::vector<double> result(lineMedians.size()), neighbours;
     for (int i = 0; i < lines; ++i) {
         neighbours.clear();
-        for (int j = std::max(0, i - health::lineNeighbours); j <= std::min(lines - 1, i + health::lineNeighbours);
-             ++j)
+        for (int j = std::max(0, i - health::lineNeighbours);
+             j <= std::min(lines - 1, i + health::lineNeighbours); ++j)
             if (j != i)
                 neighbours.push_back(lineMedians[j]);
         const double around = median(neighbours);
@@ -59,7 +59,8 @@ std::vector<double> departures(const std::vector<double>& lineMedians, Median me
 
 // A departure beyond outlierSigmas σ of all lines' departures, and beyond the floor.
 double departureLimit(const std::vector<double>& lineDepartures, Median median) {
-    return std::max(health::outlierSigmas * spreadOf(lineDepartures, median).sigma, health::lineDepartureShare);
+    return std::max(health::outlierSigmas * spreadOf(lineDepartures, median).sigma,
+                    health::lineDepartureShare);
 }
 
 std::vector<double> lineMedians(const std::vector<double>& response, bool rows, Median median) {
@@ -76,7 +77,8 @@ std::vector<double> lineMedians(const std::vector<double>& response, bool rows, 
 PixelHealth evaluate(const HealthReferences& references, Median median) {
     PixelHealth health;
     if (references.onMean.size() != pixels || references.offMean.size() != pixels ||
-        references.offNoise.size() != pixels || (!references.onNoise.empty() && references.onNoise.size() != pixels))
+        references.offNoise.size() != pixels ||
+        (!references.onNoise.empty() && references.onNoise.size() != pixels))
         return health;
 
     std::vector<double> response(pixels), dark(pixels), noise(pixels);
@@ -97,9 +99,8 @@ PixelHealth evaluate(const HealthReferences& references, Median median) {
     constexpr double k = health::outlierSigmas;
     HealthThresholds& t = health.thresholds;
     const RobustSpread& r = health.response;
-    t.deadBelow = health.responseUsable
-                      ? std::min(r.median - k * r.sigma, health::deadResponseShare * r.median)
-                      : 0;
+    t.deadBelow =
+        health.responseUsable ? std::min(r.median - k * r.sigma, health::deadResponseShare * r.median) : 0;
     t.hotAbove = health.dark.median +
                  std::max(k * health.dark.sigma,
                           health.responseUsable ? health::hotExcessShareOfResponse * r.median : 0.0);

@@ -68,11 +68,11 @@ struct RobustSpread {
 };
 
 struct HealthThresholds {
-    double deadBelow = 0;        // response, codes
-    double hotAbove = 0;         // dark level, codes
-    double noisyAbove = 0;       // dark noise, nA
-    double rowDeparture = 0;     // relative departure of a row's median response from its neighbours'
-    double columnDeparture = 0;  // the same for a column
+    double deadBelow = 0;       // response, codes
+    double hotAbove = 0;        // dark level, codes
+    double noisyAbove = 0;      // dark noise, nA
+    double rowDeparture = 0;    // relative departure of a row's median response from its neighbours'
+    double columnDeparture = 0; // the same for a column
     bool operator==(const HealthThresholds&) const = default;
 };
 
@@ -81,9 +81,9 @@ struct PixelHealth {
     std::vector<int> rows;           // defective gate lines, ascending
     std::vector<int> columns;        // defective data lines, ascending
     std::array<int, pixelClassCount> counts{};
-    RobustSpread response; // Full-ON − Full-OFF, codes
-    RobustSpread dark;     // Full-OFF, codes
-    RobustSpread noise;    // Full-OFF temporal noise, nA
+    RobustSpread response;        // Full-ON − Full-OFF, codes
+    RobustSpread dark;            // Full-OFF, codes
+    RobustSpread noise;           // Full-OFF temporal noise, nA
     double brightNoiseMedian = 0; // Full-ON temporal noise, nA (0 when unknown)
     HealthThresholds thresholds;
     // False when Full-ON is not brighter than Full-OFF: no pixel can then be called dead and no line

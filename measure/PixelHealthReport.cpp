@@ -16,12 +16,14 @@ namespace {
 constexpr int side = 256;
 
 // Each pixel of the oriented picture from the board pixel it shows; black where it shows none.
-template <typename PixelOf> QImage orientedPicture(Orientation orientation, QImage::Format format, PixelOf pixelOf) {
+template <typename PixelOf>
+QImage orientedPicture(Orientation orientation, QImage::Format format, PixelOf pixelOf) {
     QImage picture(side, side, format);
     for (int row = 0; row < side; ++row)
         for (int column = 0; column < side; ++column) {
             const PixelPosition shown = greyPosition(orientation, {row, column});
-            const bool inside = shown.row >= 0 && shown.row < side && shown.column >= 0 && shown.column < side;
+            const bool inside =
+                shown.row >= 0 && shown.row < side && shown.column >= 0 && shown.column < side;
             picture.setPixel(column, row,
                              inside ? pixelOf(static_cast<std::size_t>(shown.row) * side + shown.column)
                                     : qRgb(0, 0, 0));
@@ -122,20 +124,22 @@ QJsonObject pixelHealthJson(const PixelHealth& health, Orientation pictureOrient
         {QStringLiteral("darkNoiseSigma"), health.noise.sigma},
         {QStringLiteral("brightNoiseMedian"), health.brightNoiseMedian},
     };
-    QJsonObject units{{QStringLiteral("response"), QStringLiteral("codes")},
-                      {QStringLiteral("dark"), QStringLiteral("codes")},
-                      {QStringLiteral("noise"), QStringLiteral("nA")},
-                      {QStringLiteral("departure"), QStringLiteral("share of the neighbouring lines' median")}};
+    QJsonObject units{
+        {QStringLiteral("response"), QStringLiteral("codes")},
+        {QStringLiteral("dark"), QStringLiteral("codes")},
+        {QStringLiteral("noise"), QStringLiteral("nA")},
+        {QStringLiteral("departure"), QStringLiteral("share of the neighbouring lines' median")}};
     QJsonObject picture{{QStringLiteral("file"), QStringLiteral("pixel_health.png")},
                         {QStringLiteral("rotation"), pictureOrientation.rotation},
                         {QStringLiteral("mirror"), pictureOrientation.mirror}};
     QJsonArray defects;
     for (std::size_t p = 0; p < health.classes.size(); ++p)
         if (health.classes[p] != PixelClass::Good)
-            defects.append(QJsonObject{
-                {QStringLiteral("row"), static_cast<int>(p / side)},
-                {QStringLiteral("column"), static_cast<int>(p % side)},
-                {QStringLiteral("class"), QLatin1String(pixelClassNames[static_cast<std::size_t>(health.classes[p])])}});
+            defects.append(
+                QJsonObject{{QStringLiteral("row"), static_cast<int>(p / side)},
+                            {QStringLiteral("column"), static_cast<int>(p % side)},
+                            {QStringLiteral("class"),
+                             QLatin1String(pixelClassNames[static_cast<std::size_t>(health.classes[p])])}});
     return QJsonObject{{QStringLiteral("counts"), counts},
                        {QStringLiteral("rows"), numbers(health.rows)},
                        {QStringLiteral("columns"), numbers(health.columns)},
@@ -154,7 +158,8 @@ QStringList writePixelHealthFiles(const PixelHealth& health, Orientation orienta
         !json.commit())
         unwritten << pixelHealthJsonPath();
     QSaveFile png(pixelHealthPicturePath());
-    if (!png.open(QIODevice::WriteOnly) || !defectPicture(health, orientation).save(&png, "PNG") || !png.commit())
+    if (!png.open(QIODevice::WriteOnly) || !defectPicture(health, orientation).save(&png, "PNG") ||
+        !png.commit())
         unwritten << pixelHealthPicturePath();
     return unwritten;
 }

@@ -22,7 +22,7 @@ inline constexpr std::array<QRgb, pixelClassCount> pixelClassColours = {0xFF2626
 // The noise picture runs from black at no noise to white at this many times the median noise.
 inline constexpr double noisePictureSpan = 3.0;
 
-QString pixelHealthJsonPath(); // "Calibration/pixel_health.json", relative to the working directory
+QString pixelHealthJsonPath();    // "Calibration/pixel_health.json", relative to the working directory
 QString pixelHealthPicturePath(); // "Calibration/pixel_health.png"
 
 // 256 × 256, oriented as the live picture (orientedPosition): one colour per class.

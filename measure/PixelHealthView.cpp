@@ -51,8 +51,8 @@ QString nanoAmperes(double value) {
 QLabel* swatch(QRgb colour) {
     auto* label = new QLabel;
     label->setFixedSize(14, 14);
-    label->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #606060;")
-                             .arg(QColor(colour).name()));
+    label->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #606060;").arg(QColor(colour).name()));
     return label;
 }
 
@@ -116,8 +116,8 @@ void PixelHealthView::buildForm() {
     defectColumn->addLayout(classes);
     defectColumn->addStretch();
     auto* noiseColumn = new QVBoxLayout;
-    noiseColumn->addWidget(
-        new QLabel(QStringLiteral("Dark noise (Full-OFF): black for none, white from three times the median")));
+    noiseColumn->addWidget(new QLabel(
+        QStringLiteral("Dark noise (Full-OFF): black for none, white from three times the median")));
     noiseColumn->addWidget(noiseMap_);
     noiseColumn->addLayout(noise);
     noiseColumn->addLayout(lines);
@@ -135,8 +135,8 @@ void PixelHealthView::buildForm() {
 
 void PixelHealthView::showHealth(std::shared_ptr<const PixelHealth> health, const QString& origin) {
     health_ = std::move(health);
-    origin_->setText(health_ ? origin
-                             : QStringLiteral("No pixel health yet: take a Full-OFF and a Full-ON reference"));
+    origin_->setText(
+        health_ ? origin : QStringLiteral("No pixel health yet: take a Full-OFF and a Full-ON reference"));
     redraw();
 }
 
@@ -194,9 +194,10 @@ void PixelHealthView::redraw() {
     noiseMedian_->setText(h.noiseMap.empty() && h.noise.median == 0 ? none : nanoAmperes(h.noise.median));
     brightNoiseMedian_->setText(h.brightNoiseMedian > 0 ? nanoAmperes(h.brightNoiseMedian) : none);
     const HealthThresholds& t = h.thresholds;
-    QString thresholds = h.responseUsable
-                             ? QStringLiteral("Dead below a response of %1 codes; ").arg(QString::number(t.deadBelow, 'f', 0))
-                             : QStringLiteral("Full-ON is not brighter than Full-OFF: no pixel is called dead; ");
+    QString thresholds =
+        h.responseUsable
+            ? QStringLiteral("Dead below a response of %1 codes; ").arg(QString::number(t.deadBelow, 'f', 0))
+            : QStringLiteral("Full-ON is not brighter than Full-OFF: no pixel is called dead; ");
     thresholds += QStringLiteral("hot above a dark level of %1 codes; noisy above %2 of dark noise.")
                       .arg(QString::number(t.hotAbove, 'f', 0))
                       .arg(nanoAmperes(t.noisyAbove));

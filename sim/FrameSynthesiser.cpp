@@ -116,8 +116,8 @@ double FrameSynthesiser::biasVolts(const BoardConfiguration& board) {
     return board.dacCodes[tftBiasSlot] * 40.0 / 65536.0 - 20.0;
 }
 
-void FrameSynthesiser::synthesise(LightSource light, const BoardConfiguration& board, std::uint32_t* noiseState,
-                                  std::vector<std::uint32_t>& out) const {
+void FrameSynthesiser::synthesise(LightSource light, const BoardConfiguration& board,
+                                  std::uint32_t* noiseState, std::vector<std::uint32_t>& out) const {
     out.resize(samplesPerFrame);
     const float signal = light == LightSource::Dark ? 0.0f : lightSignal(board.int0Ticks, biasVolts(board));
     const bool scene = light == LightSource::Scene;

@@ -37,7 +37,7 @@ public:
     // The TFT_Vbias channel's voltage in the board's DAC codes.
     static double biasVolts(const BoardConfiguration& board);
 
-    static constexpr int noiseAmplitude = 256; // codes either side of the mean
+    static constexpr int noiseAmplitude = 256;    // codes either side of the mean
     static constexpr std::size_t tftBiasSlot = 3; // TFT_Vbias in the voltage packet
 
 private:

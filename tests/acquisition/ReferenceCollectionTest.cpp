@@ -117,9 +117,9 @@ TEST(TemporalNoise, IsTheDeviationOfEachPixelsCurrents) {
         for (int s = 0; s < quorin::referenceFrames; ++s)
             store[s * frame::pixelCount + p] = sampleOf(s);
     };
-    put(1, [](int s) { return s % 2 ? 5100u : 4900u; });  // ±100 codes
-    put(2, [](int s) { return s % 2 ? 4196u : 3000u; });  // 100 codes, or no signal
-    put(65535, [](int s) { return 10000u + 70u * s; }); // a ramp
+    put(1, [](int s) { return s % 2 ? 5100u : 4900u; }); // ±100 codes
+    put(2, [](int s) { return s % 2 ? 4196u : 3000u; }); // 100 codes, or no signal
+    put(65535, [](int s) { return 10000u + 70u * s; });  // a ramp
     std::vector<float> noise(frame::pixelCount);
     quorin::temporalNoise(quorin::SampleStore(store.data(), store.size()), 4, 180,
                           std::span<float, frame::pixelCount>(noise));

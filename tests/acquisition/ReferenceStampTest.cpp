@@ -39,7 +39,9 @@ protected:
         appliedConfiguration.clear();
         noteBoardClosed();
     }
-    static ReferenceStamp now() { return stampOfBoard(QDateTime(QDate(2025, 3, 1), QTime(9, 30, 12, 345), Qt::UTC)); }
+    static ReferenceStamp now() {
+        return stampOfBoard(QDateTime(QDate(2025, 3, 1), QTime(9, 30, 12, 345), Qt::UTC));
+    }
 };
 
 TEST_F(BoardSettings, TheStampIsWhatTheBoardWasGiven) {
@@ -77,47 +79,47 @@ class Mismatch : public BoardSettings, public ::testing::WithParamInterface<Mism
 TEST_P(Mismatch, NamesWhatTheReferencesWereTakenAt) {
     ReferenceStamp taken = now();
     GetParam().change(taken);
-    EXPECT_EQ(referenceMismatch({{Reference::FullOff, taken}}, now()).text(), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(referenceMismatch({{Reference::FullOff, taken}}, now()).text(),
+              QString::fromUtf8(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Mismatch,
-    ::testing::Values(
-        MismatchCase{"Same", [](ReferenceStamp& s) { s.time = "earlier"; }, ""},
-        MismatchCase{"Range", [](ReferenceStamp& s) { s.currentRange = "150nA"; },
-                     "References were taken at 150nA"},
-        MismatchCase{"ChipAndBias",
-                     [](ReferenceStamp& s) {
-                         (*s.dacVolts)[3] = -2.5;
-                         s.chipType = "Type A";
-                     },
-                     "References were taken at Type A, TFT_Vbias -2.50 V"},
-        MismatchCase{"IntegrationRateAndBias",
-                     [](ReferenceStamp& s) {
-                         (*s.dacVolts)[3] = 1.25;
-                         s.frameRate = 9;
-                         s.int0Time = 166;
-                     },
-                     "References were taken at INT0 166 µs, 9 frames/s, TFT_Vbias 1.25 V"},
-        MismatchCase{"Board", [](ReferenceStamp& s) { s.boardSerial = "QS2024A002"; },
-                     "References were taken on board QS2024A002"},
-        MismatchCase{"BoardAndRange",
-                     [](ReferenceStamp& s) {
-                         s.boardSerial = "QS2024A002";
-                         s.currentRange = "1nA";
-                     },
-                     "References were taken on board QS2024A002 at 1nA"},
-        // A bias within half a DAC step is the same code: no difference.
-        MismatchCase{"SameCode", [](ReferenceStamp& s) { (*s.dacVolts)[3] += 0.0001; }, ""},
-        // What the stamp does not know is not held against the settings now.
-        MismatchCase{"StampKnowsLittle",
-                     [](ReferenceStamp& s) {
-                         s.currentRange.clear();
-                         s.dacVolts.reset();
-                         s.int0Time.reset();
-                         s.frameRate.reset();
-                     },
-                     ""}),
+    ::testing::Values(MismatchCase{"Same", [](ReferenceStamp& s) { s.time = "earlier"; }, ""},
+                      MismatchCase{"Range", [](ReferenceStamp& s) { s.currentRange = "150nA"; },
+                                   "References were taken at 150nA"},
+                      MismatchCase{"ChipAndBias",
+                                   [](ReferenceStamp& s) {
+                                       (*s.dacVolts)[3] = -2.5;
+                                       s.chipType = "Type A";
+                                   },
+                                   "References were taken at Type A, TFT_Vbias -2.50 V"},
+                      MismatchCase{"IntegrationRateAndBias",
+                                   [](ReferenceStamp& s) {
+                                       (*s.dacVolts)[3] = 1.25;
+                                       s.frameRate = 9;
+                                       s.int0Time = 166;
+                                   },
+                                   "References were taken at INT0 166 µs, 9 frames/s, TFT_Vbias 1.25 V"},
+                      MismatchCase{"Board", [](ReferenceStamp& s) { s.boardSerial = "QS2024A002"; },
+                                   "References were taken on board QS2024A002"},
+                      MismatchCase{"BoardAndRange",
+                                   [](ReferenceStamp& s) {
+                                       s.boardSerial = "QS2024A002";
+                                       s.currentRange = "1nA";
+                                   },
+                                   "References were taken on board QS2024A002 at 1nA"},
+                      // A bias within half a DAC step is the same code: no difference.
+                      MismatchCase{"SameCode", [](ReferenceStamp& s) { (*s.dacVolts)[3] += 0.0001; }, ""},
+                      // What the stamp does not know is not held against the settings now.
+                      MismatchCase{"StampKnowsLittle",
+                                   [](ReferenceStamp& s) {
+                                       s.currentRange.clear();
+                                       s.dacVolts.reset();
+                                       s.int0Time.reset();
+                                       s.frameRate.reset();
+                                   },
+                                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BoardSettings, EachDifferenceOfEitherReferenceIsNamedOnce) {
@@ -125,14 +127,16 @@ TEST_F(BoardSettings, EachDifferenceOfEitherReferenceIsNamedOnce) {
     off.currentRange = "150nA";
     on.currentRange = "150nA";
     on.int0Time = 250;
-    const ReferenceMismatch mismatch = referenceMismatch({{Reference::FullOn, on}, {Reference::FullOff, off}}, now());
+    const ReferenceMismatch mismatch =
+        referenceMismatch({{Reference::FullOn, on}, {Reference::FullOff, off}}, now());
     EXPECT_EQ(mismatch.text(), QString::fromUtf8("References were taken at 150nA, INT0 250 µs"));
     // The status line's room: the weightiest difference, and a sign of more.
     EXPECT_EQ(mismatch.text(1), QString::fromUtf8("References were taken at 150nA, …"));
     EXPECT_EQ(mismatch.text(2), mismatch.text());
     ReferenceStamp unset = now();
     noteCurrentRange(0); // no range the selector names
-    EXPECT_EQ(referenceMismatch({{Reference::FullOn, unset}}, now()).text(1), "References were taken at 10nA");
+    EXPECT_EQ(referenceMismatch({{Reference::FullOn, unset}}, now()).text(1),
+              "References were taken at 10nA");
 }
 
 class StampFile : public BoardSettings {

@@ -119,7 +119,6 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButto
         }
     }
     built.sort();
-    EXPECT_EQ(built,
-              (QStringList{"Calibration", "Contact Us", "Defect correction", "Developer Mode", "Language",
-                           "Measurements", "Screen Exchange"}));
+    EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Defect correction", "Developer Mode",
+                                  "Language", "Measurements", "Screen Exchange"}));
 }

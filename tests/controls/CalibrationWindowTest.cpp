@@ -2,12 +2,12 @@
 // the "Calibration" toggle between the default level maps and the stored ones, and what the references
 // say beyond their maps: the pixel health, the defect correction and the settings stamp.
 #include "acquisition/CalibrationFiles.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
 #include "measure/MeasurementsWindow.h"
-#include "tests/support/MainWindowFixture.h"
-#include "app/WindowState.h"
-#include "acquisition/Quorin_VideoThread.h"
 #include "runstate/RunningDataManager.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -249,9 +249,11 @@ TEST_F(Calibration, DarkThenFullLightReferencesReportThePixelHealth) {
                           .arg(defect["class"].toString());
     }
     QStringList expected;
-    for (const auto& [kind, pixels] : {std::pair{"dead", defects.dead}, {"hot", defects.hot}, {"noisy", defects.noisy}})
+    for (const auto& [kind, pixels] :
+         {std::pair{"dead", defects.dead}, {"hot", defects.hot}, {"noisy", defects.noisy}})
         for (const sim::PanelPixel& pixel : pixels)
-            expected << QStringLiteral("%1,%2,%3").arg(pixel.row).arg(pixel.column).arg(QString::fromLatin1(kind));
+            expected
+                << QStringLiteral("%1,%2,%3").arg(pixel.row).arg(pixel.column).arg(QString::fromLatin1(kind));
     listed.sort();
     expected.sort();
     EXPECT_EQ(listed, expected);
@@ -265,7 +267,8 @@ TEST_F(Calibration, DarkThenFullLightReferencesReportThePixelHealth) {
     EXPECT_EQ(text("defectiveRows"), "143");
     EXPECT_EQ(text("defectiveColumns"), "37");
     EXPECT_TRUE(text("noiseMedian").endsWith(" nA")) << text("noiseMedian").toStdString();
-    EXPECT_EQ(messages, (QStringList{"Ready to get the darkest frame.", "Ready to get the brightest frame."}));
+    EXPECT_EQ(messages,
+              (QStringList{"Ready to get the darkest frame.", "Ready to get the brightest frame."}));
 }
 
 // Off by default; on, the picture's defective pixels and lines take their neighbours' grey, while the

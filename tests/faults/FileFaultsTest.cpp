@@ -151,7 +151,8 @@ struct CalibrationRow {
 
 const QString onMean = QStringLiteral("Calibration/ON_calibration.csv");
 const QString onCurrent = QStringLiteral("Calibration/ON_Current_calibration.csv");
-const QString stamp = QStringLiteral("Calibration/references.json"); // the settings the reference was taken at
+const QString stamp =
+    QStringLiteral("Calibration/references.json"); // the settings the reference was taken at
 
 const CalibrationRow calibrationRows[] = {
     {"MeanFileOnFullDisk", "Calibration/ON_calibration.csv", Block::DevFull, {onMean}},

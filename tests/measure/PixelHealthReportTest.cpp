@@ -1,7 +1,7 @@
 // The pixel health's files and pictures: the JSON report read back as written, under any locale; bad
 // files refused whole; the defect map oriented as the live picture.
-#include "acquisition/FrameFormat.h"
 #include "measure/PixelHealthReport.h"
+#include "acquisition/FrameFormat.h"
 #include "tests/support/ScopedLocale.h"
 
 #include <QDir>
@@ -101,14 +101,15 @@ TEST_P(PixelHealthBadFiles, AreRefusedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PixelHealthBadFiles,
-    ::testing::Values(BadFile{"NotJson", "{\"rows\": ["}, BadFile{"AnArray", "[]"},
-                      BadFile{"NoDefectList", R"({"rows": [], "columns": []})"},
-                      BadFile{"RowOutOfRange", R"({"rows": [256], "columns": [], "defects": []})"},
-                      BadFile{"FractionalColumn", R"({"rows": [], "columns": [1.5], "defects": []})"},
-                      BadFile{"UnknownClass",
-                              R"({"rows": [], "columns": [], "defects": [{"row": 1, "column": 2, "class": "odd"}]})"},
-                      BadFile{"DefectWithoutColumn",
-                              R"({"rows": [], "columns": [], "defects": [{"row": 1, "class": "dead"}]})"}),
+    ::testing::Values(
+        BadFile{"NotJson", "{\"rows\": ["}, BadFile{"AnArray", "[]"},
+        BadFile{"NoDefectList", R"({"rows": [], "columns": []})"},
+        BadFile{"RowOutOfRange", R"({"rows": [256], "columns": [], "defects": []})"},
+        BadFile{"FractionalColumn", R"({"rows": [], "columns": [1.5], "defects": []})"},
+        BadFile{"UnknownClass",
+                R"({"rows": [], "columns": [], "defects": [{"row": 1, "column": 2, "class": "odd"}]})"},
+        BadFile{"DefectWithoutColumn",
+                R"({"rows": [], "columns": [], "defects": [{"row": 1, "class": "dead"}]})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PixelHealthFiles, AMissingFileIsNoHealth) {
@@ -118,10 +119,12 @@ TEST_F(PixelHealthFiles, AMissingFileIsNoHealth) {
 // Every board pixel's colour lands where the live picture shows that pixel.
 TEST(DefectPicture, IsOrientedAsTheLivePicture) {
     const PixelHealth health = sampleHealth();
-    for (const Orientation orientation : {Orientation{0, false}, Orientation{90, false}, Orientation{270, true}}) {
+    for (const Orientation orientation :
+         {Orientation{0, false}, Orientation{90, false}, Orientation{270, true}}) {
         const QImage picture = defectPicture(health, orientation);
         ASSERT_EQ(picture.size(), QSize(256, 256));
-        for (const PixelPosition board : {PixelPosition{3, 4}, PixelPosition{250, 1}, PixelPosition{128, 128}}) {
+        for (const PixelPosition board :
+             {PixelPosition{3, 4}, PixelPosition{250, 1}, PixelPosition{128, 128}}) {
             const PixelPosition shown = orientedPosition(orientation, board);
             const PixelClass kind = health.classes[static_cast<std::size_t>(board.row) * 256 + board.column];
             EXPECT_EQ(picture.pixel(shown.column, shown.row), pixelClassColours[static_cast<int>(kind)])

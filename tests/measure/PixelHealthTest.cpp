@@ -1,8 +1,8 @@
 // The defect finder on synthetic references: a panel with a normally distributed spread of offset,
 // gain and noise, fifteen frames of each reference reduced as the collections reduce them, and
 // defects of every kind at known places.
-#include "acquisition/ReferenceCollection.h"
 #include "measure/PixelHealth.h"
+#include "acquisition/ReferenceCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ struct Pixel {
 // line, and two lines that only depart from their neighbours: one weak column whose pixels each keep
 // more than half the response, and one bright row.
 const std::vector<Pixel> knownPixels = {
-    {5, 5, PixelClass::Dead},     {100, 200, PixelClass::Dead}, {255, 255, PixelClass::Dead},
-    {0, 128, PixelClass::Dead},   {30, 40, PixelClass::Hot},    {200, 17, PixelClass::Hot},
-    {60, 60, PixelClass::Noisy},  {128, 3, PixelClass::Noisy},
+    {5, 5, PixelClass::Dead},    {100, 200, PixelClass::Dead}, {255, 255, PixelClass::Dead},
+    {0, 128, PixelClass::Dead},  {30, 40, PixelClass::Hot},    {200, 17, PixelClass::Hot},
+    {60, 60, PixelClass::Noisy}, {128, 3, PixelClass::Noisy},
 };
 constexpr int deadRow = 77, brightRow = 20, noisyColumn = 210, weakColumn = 150;
 
@@ -96,7 +96,8 @@ int falseFlags(const PixelHealth& health) {
     int flagged = 0;
     for (std::size_t p = 0; p < health.classes.size(); ++p) {
         const int row = static_cast<int>(p / 256), column = static_cast<int>(p % 256);
-        const bool onLine = row == deadRow || row == brightRow || column == noisyColumn || column == weakColumn;
+        const bool onLine =
+            row == deadRow || row == brightRow || column == noisyColumn || column == weakColumn;
         flagged += health.classes[p] != PixelClass::Good && !known.count(p) && !onLine;
     }
     return flagged;
@@ -117,7 +118,8 @@ TEST(PixelHealth, FindsEveryKnownDefectAndFlagsNoGoodPixel) {
     EXPECT_LE(flagged, 5);
 
     EXPECT_EQ(health.count(PixelClass::Line), 4 * 256 - 4);
-    EXPECT_EQ(health.count(PixelClass::Dead) + health.count(PixelClass::Hot) + health.count(PixelClass::Noisy),
+    EXPECT_EQ(health.count(PixelClass::Dead) + health.count(PixelClass::Hot) +
+                  health.count(PixelClass::Noisy),
               static_cast<int>(knownPixels.size()) + flagged);
     EXPECT_EQ(health.defective(), 4 * 256 - 4 + static_cast<int>(knownPixels.size()) + flagged);
     const std::vector<std::uint8_t> mask = health.defectMask();
@@ -164,7 +166,8 @@ TEST(PixelHealth, ReferencesOfAnotherSizeGiveNoClasses) {
     for (const HealthReferences& references :
          {HealthReferences{shortMeans, panel.offMean, panel.offNoise, {}},
           HealthReferences{panel.onMean, panel.offMean, {}, {}},
-          HealthReferences{panel.onMean, panel.offMean, panel.offNoise, std::span(panel.onNoise).first(10)}}) {
+          HealthReferences{panel.onMean, panel.offMean, panel.offNoise,
+                           std::span(panel.onNoise).first(10)}}) {
         const PixelHealth health = evaluatePixelHealth(references);
         EXPECT_TRUE(health.classes.empty());
         EXPECT_EQ(health.defective(), 0);

@@ -128,8 +128,8 @@ TEST(FrameSynthesiser, TheTypicalDefectsShowWhereTheyAre) {
     }
     const auto at = [](int row, int column) { return static_cast<std::size_t>(row) * 256 + column; };
     const auto spread = [&](std::size_t p) {
-        const auto [lo, hi] = std::minmax_element(dark.begin(), dark.end(),
-                                                  [p](const Frame& a, const Frame& b) { return a[p] < b[p]; });
+        const auto [lo, hi] = std::minmax_element(
+            dark.begin(), dark.end(), [p](const Frame& a, const Frame& b) { return a[p] < b[p]; });
         return double((*hi)[p]) - double((*lo)[p]);
     };
     const auto response = [&](std::size_t p) { return double(light[0][p]) - double(dark[0][p]); };
