@@ -1,12 +1,9 @@
 #include "acquisition/ReferenceStamp.h"
 
+#include "acquisition/JsonFile.h"
 #include "device/AppliedConfiguration.h"
 #include "runstate/AppliedToBoard.h"
 #include "runstate/OpenBoard.h"
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -105,16 +102,12 @@ ReferenceStamp stampFromJson(const QJsonObject& object) {
 }
 
 std::optional<ReferenceStamps> readReferenceStamps(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> file = readJsonObject(path);
+    if (!file)
         return std::nullopt;
     ReferenceStamps stamps;
     for (Reference kind : {Reference::FullOn, Reference::FullOff})
-        if (const QJsonValue value = document.object().value(keyOf(kind)); value.isObject())
+        if (const QJsonValue value = file->value(keyOf(kind)); value.isObject())
             stamps[kind] = stampFromJson(value.toObject());
     return stamps;
 }
@@ -125,11 +118,7 @@ bool writeReferenceStamp(const QString& path, Reference kind, const ReferenceSta
         for (const auto& [otherKind, other] : *earlier)
             object.insert(keyOf(otherKind), stampJson(other));
     object.insert(keyOf(kind), stampJson(stamp));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return writeJsonObject(path, object);
 }
 
 QStringList settingDifferences(const ReferenceStamp& taken, const ReferenceStamp& now) {

@@ -1,10 +1,9 @@
 #include "measure/PixelHealthReport.h"
 
 #include "acquisition/FrameFormat.h"
+#include "acquisition/JsonFile.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -152,10 +151,7 @@ QJsonObject pixelHealthJson(const PixelHealth& health, Orientation pictureOrient
 
 QStringList writePixelHealthFiles(const PixelHealth& health, Orientation orientation) {
     QStringList unwritten;
-    QSaveFile json(pixelHealthJsonPath());
-    if (!json.open(QIODevice::WriteOnly) ||
-        json.write(QJsonDocument(pixelHealthJson(health, orientation)).toJson(QJsonDocument::Indented)) < 0 ||
-        !json.commit())
+    if (!writeJsonObject(pixelHealthJsonPath(), pixelHealthJson(health, orientation)))
         unwritten << pixelHealthJsonPath();
     QSaveFile png(pixelHealthPicturePath());
     if (!png.open(QIODevice::WriteOnly) || !defectPicture(health, orientation).save(&png, "PNG") ||
@@ -165,14 +161,10 @@ QStringList writePixelHealthFiles(const PixelHealth& health, Orientation orienta
 }
 
 std::optional<PixelHealth> readPixelHealth(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QJsonObject> file = readJsonObject(path);
+    if (!file)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *file;
     const auto rows = lineNumbers(object.value(QStringLiteral("rows")));
     const auto columns = lineNumbers(object.value(QStringLiteral("columns")));
     const QJsonValue defects = object.value(QStringLiteral("defects"));
