@@ -3,6 +3,7 @@
 #include "acquisition/FrameCurrents.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <tiffio.h>
@@ -102,6 +103,16 @@ QStringList writeFrameSnapshot(const CapturedFrame& frame, const QString& curren
     write(currentPath, currents.data(), SAMPLEFORMAT_IEEEFP, "current in nA, board pixel order");
     write(rawPath, frame.samples.data(), SAMPLEFORMAT_UINT, "raw 20-bit codes, board pixel order");
     return errors;
+}
+
+SnapshotPaths snapshotPaths(const QString& chosen) {
+    const QFileInfo file(chosen);
+    const QString suffix = file.suffix();
+    const bool tiff = suffix.compare(QLatin1String("tif"), Qt::CaseInsensitive) == 0 ||
+                      suffix.compare(QLatin1String("tiff"), Qt::CaseInsensitive) == 0;
+    const QString stem = tiff ? chosen.left(chosen.size() - suffix.size() - 1) : chosen;
+    const QString extension = tiff ? QLatin1Char('.') + suffix : QStringLiteral(".tif");
+    return {stem + QStringLiteral("_current") + extension, stem + QStringLiteral("_raw") + extension};
 }
 
 } // namespace quorin

@@ -9,6 +9,14 @@
 
 namespace quorin {
 
+// The two files of a snapshot saved under the name the operator chose: "shot.tif" gives
+// "shot_current.tif" and "shot_raw.tif" beside it (".tif" when the name has no TIFF suffix).
+struct SnapshotPaths {
+    QString current;
+    QString raw;
+};
+SnapshotPaths snapshotPaths(const QString& chosen);
+
 // Writes both images. Each file is replaced only once it is complete, so a failure leaves what was
 // there before. Returns "Cannot write <path>: <why>" for each file that could not be written.
 QStringList writeFrameSnapshot(const CapturedFrame& frame, const QString& currentPath,

@@ -60,17 +60,22 @@ bool writeFlag(hid_t object, const char* name, bool flag) {
     return writeAttribute(object, name, H5T_STD_U8LE, H5T_NATIVE_UINT8, &value);
 }
 
+// A setting the board was never given has no attribute.
 bool writeMetadata(hid_t root, const RecordingMetadata& m) {
-    bool ok =
-        writeText(root, "boardSerial", m.boardSerial) && writeText(root, "currentRange", m.currentRange) &&
-        writeInt(root, "rangeFactor", m.rangeFactor) && writeInt(root, "int0Time", m.int0Time) &&
-        writeText(root, "chipType", m.chipType) && writeDouble(root, "frameRate", m.frameRate) &&
-        writeAttribute(root, "CFG_REG", H5T_STD_U16LE, H5T_NATIVE_UINT16, &m.cfgReg) &&
-        writeText(root, "mode", m.mode) && writeFlag(root, "calibrationMapsInUse", m.calibrationMapsInUse) &&
-        writeInt(root, "displayRotation", m.orientation.rotation) &&
-        writeFlag(root, "displayMirror", m.orientation.mirror) &&
-        writeText(root, "programVersion", m.programVersion) &&
-        writeAttribute(root, "framesRequested", H5T_STD_U64LE, H5T_NATIVE_UINT64, &m.framesRequested);
+    const auto writeSetting = [root](const char* name, const QString& text) {
+        return text.isEmpty() || writeText(root, name, text);
+    };
+    bool ok = writeText(root, "boardSerial", m.boardSerial) && writeSetting("currentRange", m.currentRange) &&
+              writeInt(root, "rangeFactor", m.rangeFactor) && writeInt(root, "int0Time", m.int0Time) &&
+              writeSetting("chipType", m.chipType) &&
+              (!m.frameRate || writeDouble(root, "frameRate", *m.frameRate)) &&
+              (!m.cfgReg || writeAttribute(root, "CFG_REG", H5T_STD_U16LE, H5T_NATIVE_UINT16, &*m.cfgReg)) &&
+              writeSetting("mode", m.mode) &&
+              writeFlag(root, "calibrationMapsInUse", m.calibrationMapsInUse) &&
+              writeInt(root, "displayRotation", m.orientation.rotation) &&
+              writeFlag(root, "displayMirror", m.orientation.mirror) &&
+              writeText(root, "programVersion", m.programVersion) &&
+              writeAttribute(root, "framesRequested", H5T_STD_U64LE, H5T_NATIVE_UINT64, &m.framesRequested);
     for (const DacVoltage& dac : m.dacVoltages)
         ok = ok && writeDouble(root, ("dac_" + dac.channel.toStdString()).c_str(), dac.volts);
     const std::uint64_t none = 0;
@@ -206,7 +211,7 @@ bool Hdf5RecordingFile::isOpen() const {
     return h_->file.valid();
 }
 
-bool Hdf5RecordingFile::append(const CapturedFrame& frame) {
+bool Hdf5RecordingFile::append(const CapturedFrame& frame, bool flush) {
     hdf5::catchFailures();
     if (!isOpen() || failed())
         return false;
@@ -214,7 +219,7 @@ bool Hdf5RecordingFile::append(const CapturedFrame& frame) {
         return fail(QStringLiteral("a frame came incomplete")), false;
     if (frameCount_ == 0 && !startAppending(frame))
         return false;
-    if (!writeFrame(frame)) {
+    if (!writeFrame(frame, flush)) {
         fail();
         rollBack();
         return false;
@@ -237,7 +242,7 @@ bool Hdf5RecordingFile::startAppending(const CapturedFrame& first) {
     return reserveNextFrame();
 }
 
-bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame) {
+bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame, bool flush) {
     frameCurrents(frame, currents_);
     const hsize_t index = frameCount_;
     const hsize_t frameExtent[] = {index + 1, side, side};
@@ -262,7 +267,7 @@ bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame) {
            writeItem(h_->time, H5T_NATIVE_DOUBLE, &seconds) &&
            writeItem(h_->sequence, H5T_NATIVE_UINT64, &frame.sequence) &&
            H5Awrite(h_->frameCount.get(), H5T_NATIVE_UINT64, &count) >= 0 &&
-           H5Fflush(h_->file.get(), H5F_SCOPE_LOCAL) >= 0;
+           (!flush || H5Fflush(h_->file.get(), H5F_SCOPE_LOCAL) >= 0);
 }
 
 // After a failed frame: every dataset back to the frames the file holds, so the file stays whole.

@@ -7,8 +7,9 @@
 //   root attributes   the RecordingMetadata, and frameCount: the frames the file holds
 //
 // One chunk per frame. From the first frame on the file is in single-writer/multiple-reader mode:
-// each frame is flushed as it is appended, so readers see it, and frameCount follows. A failed write
-// leaves the file as it was before that frame; closing keeps it valid.
+// a frame appended with a flush reaches the file with every one before it, so readers see them, and
+// frameCount follows. A failed write leaves the file as it was before that frame; closing keeps it
+// valid.
 #pragma once
 
 #include "acquisition/CapturedFrame.h"
@@ -42,9 +43,9 @@ public:
     // "Cannot write <path>: <why>" after the first failure; empty until then.
     const QString& error() const { return error_; }
 
-    // Appends the frame and flushes it to the file. False, and nothing more accepted, once a write
-    // has failed; the frames before it stay in the file.
-    bool append(const CapturedFrame& frame);
+    // Appends the frame and, with `flush`, flushes it to the file. False, and nothing more accepted,
+    // once a write has failed; the frames before it stay in the file.
+    bool append(const CapturedFrame& frame, bool flush = true);
     std::uint64_t frameCount() const { return frameCount_; }
 
     // Stores frameCount and closes. False when closing itself failed (error() says why; the disk
@@ -57,7 +58,7 @@ private:
     bool create(const RecordingMetadata& metadata);
     bool probeRoom();
     bool startAppending(const CapturedFrame& first);
-    bool writeFrame(const CapturedFrame& frame);
+    bool writeFrame(const CapturedFrame& frame, bool flush);
     bool reserveNextFrame();
     void rollBack();
     void fail(const QString& reason = {}); // the library's reason when none is given

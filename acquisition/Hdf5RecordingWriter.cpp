@@ -61,14 +61,18 @@ void Hdf5RecordingWriter::failWith(const QString& message) {
 // write fails; frames still queued after a failed write cannot reach the file and are let go.
 void Hdf5RecordingWriter::run() {
     std::unique_lock lock(mutex_);
+    int unflushed = 0;
     for (;;) {
         wake_.wait(lock, [&] { return !queue_.empty() || closing_; });
         if (queue_.empty() || abandon_)
             break;
         CapturedFramePtr frame = std::move(queue_.front());
         queue_.pop_front();
+        const bool flush = queue_.empty() || ++unflushed >= framesPerFlush;
+        if (flush)
+            unflushed = 0;
         lock.unlock();
-        const bool written = file_.append(*frame);
+        const bool written = file_.append(*frame, flush);
         const bool failed = file_.failed(); // the frame may be in, with no room left for the next
         frame.reset();                      // the last owner frees 256 KiB: outside the lock
         lock.lock();

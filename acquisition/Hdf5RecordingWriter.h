@@ -23,6 +23,9 @@ class Hdf5RecordingWriter {
 public:
     // About two seconds of frames at 30 frames per second, 256 KiB each.
     static constexpr std::size_t defaultQueueFrames = 64;
+    // Readers see a frame once the writer has flushed it: whenever it has caught up with the queue,
+    // and at least this often while it catches up (a flush per frame would slow a backlog down).
+    static constexpr int framesPerFlush = 16;
 
     // Creates the file on the calling thread (a failure shows at once in error()) and starts the
     // writing thread. `closeBound`: how long close() lets the queue drain.

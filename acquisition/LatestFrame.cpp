@@ -5,18 +5,24 @@
 namespace quorin {
 
 void LatestFrame::publish(CapturedFramePtr frame) {
-    CapturedFramePtr dropped; // released outside the lock: the last owner frees 256 KiB
+    CapturedFramePtr dropped, older; // released outside the lock: the last owner frees 256 KiB
     std::lock_guard lock(mutex_);
     if (pending_) {
         ++replaced_;
         ++skippedTotal_;
     }
+    older = std::exchange(newest_, frame);
     dropped = std::exchange(pending_, std::move(frame));
 }
 
 LatestFrame::Taken LatestFrame::take() {
     std::lock_guard lock(mutex_);
     return {std::exchange(pending_, nullptr), std::exchange(replaced_, 0)};
+}
+
+CapturedFramePtr LatestFrame::newest() const {
+    std::lock_guard lock(mutex_);
+    return newest_;
 }
 
 std::uint64_t LatestFrame::skippedTotal() const {

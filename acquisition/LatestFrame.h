@@ -21,6 +21,9 @@ public:
     // Consumer side: the newest frame since the last take.
     Taken take();
 
+    // The newest frame published, taken or not (null before the first): what a snapshot saves.
+    CapturedFramePtr newest() const;
+
     // Every frame replaced unseen since construction or the last reset.
     std::uint64_t skippedTotal() const;
     void reset();
@@ -28,6 +31,7 @@ public:
 private:
     mutable std::mutex mutex_; // held for a pointer swap only
     CapturedFramePtr pending_;
+    CapturedFramePtr newest_;
     std::uint64_t replaced_ = 0; // replaced since the last take
     std::uint64_t skippedTotal_ = 0;
 };

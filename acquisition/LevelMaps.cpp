@@ -1,5 +1,6 @@
 #include "acquisition/LevelMaps.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -18,6 +19,13 @@ LevelMaps::LevelMaps(std::vector<std::uint32_t> minMap, std::vector<std::uint32_
         greyScale_[p] = range < minimumGreyRange ? std::numeric_limits<float>::quiet_NaN()
                                                  : static_cast<float>(255.0 / range);
     }
+}
+
+bool LevelMaps::areDefault() const {
+    const auto all = [](const std::vector<std::uint32_t>& map, std::uint32_t level) {
+        return std::all_of(map.begin(), map.end(), [level](std::uint32_t l) { return l == level; });
+    };
+    return all(minMap_, frame::zeroSignal) && all(maxMap_, frame::fullScale);
 }
 
 } // namespace quorin

@@ -27,6 +27,8 @@ public:
 
     const std::vector<std::uint32_t>& minMap() const { return minMap_; }
     const std::vector<std::uint32_t>& maxMap() const { return maxMap_; }
+    // Every level as the default maps have it: no calibration in use.
+    bool areDefault() const;
 
     // Per pixel 255 / (upper − lower) in single precision, NaN where the range is below
     // minimumGreyRange: the precomputed reciprocal the fast grey mapping starts from.

@@ -114,6 +114,7 @@ void Quorin_VideoThread::run() {
         Quorin_VideoThread& thread;
         ~LoopEnd() {
             thread.reportSilence(false); // every silence heard ends with its loop, in signal order
+            thread.recorder_.runEnded();
             if (thread.receiveNotified_)
                 FT_SetEventNotification(thread.deviceHandle, 0, nullptr);
             thread.loopActive_.store(false, std::memory_order_release);
@@ -138,15 +139,16 @@ void Quorin_VideoThread::run() {
         // rather than adding to it.
         const auto arrived = std::chrono::steady_clock::now();
         const std::uint64_t sequence = framesReceived_.fetch_add(1, std::memory_order_relaxed);
-        // In the board's integration time: the armed int0Time is the recordings' and references' own.
-        published_.publish(
+        // In the board's integration time: the armed int0Time is the CSV recordings' and references' own.
+        CapturedFramePtr captured =
             captureFrame(assembler.frame(), {.samples = {},
                                              .capture = capture,
                                              .sequence = sequence,
                                              .time = arrived,
                                              .rangeFactor = rangeFactor.load(std::memory_order_relaxed),
-                                             .int0Time = integrationTimeInForce()}));
-        emit labelUishow(processFrame(assembler.frame()));
+                                             .int0Time = integrationTimeInForce()});
+        published_.publish(captured);
+        emit labelUishow(processFrame(assembler.frame(), std::move(captured)));
         std::this_thread::sleep_until(arrived + bounds::framePause);
         if (!acquisitionRunning.load(std::memory_order_relaxed))
             return;
@@ -230,12 +232,12 @@ void Quorin_VideoThread::reportSilence(bool silent) {
     emit boardSilence(silent);
 }
 
-QImage Quorin_VideoThread::processFrame(RawFrame frame) {
+QImage Quorin_VideoThread::processFrame(RawFrame frame, CapturedFramePtr captured) {
     auto* runState = RunningDataManager::instance();
     const Orientation orientation{runState->rotationAngle(), runState->mirrorOn() == 1};
     collectReferences(frame);
     if (isSaveData.load(std::memory_order_acquire))
-        recorder_.recordRawFrame(frame);
+        recorder_.recordRawFrame(frame, std::move(captured));
     buildGreyFrame(frame, *levelMaps(), grey_);
     if (const auto correction = defectCorrection())
         correction->apply(grey_);

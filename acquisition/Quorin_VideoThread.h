@@ -65,7 +65,8 @@ public:
     // Derived from the loop itself; safe from any thread.
     CaptureState captureState() const;
 
-    // Returns once every data export handed off so far has written its files (the shutdown's join).
+    // Returns once every data export handed off so far has written its files and every HDF5 file of
+    // an ended recording is closed (the shutdown's join).
     void finishExports() { recorder_.finishExports(); }
 
     // The level maps the next frame is mapped with. The GUI thread resets or loads them; a finished
@@ -93,8 +94,9 @@ public:
 
     // Everything the loop does with one complete frame up to the emit: reference collections,
     // grey mapping, orientation, recording hooks; returns the presentation image (also in
-    // frameImage). Runs on the acquisition thread; public for the benchmarks.
-    QImage processFrame(quorin::RawFrame frame);
+    // frameImage). `captured`: the same frame as published, for the HDF5 recording. Runs on the
+    // acquisition thread; public for the benchmarks.
+    QImage processFrame(quorin::RawFrame frame, quorin::CapturedFramePtr captured = {});
 
     quorin::Recorder& recorder() { return recorder_; }
 

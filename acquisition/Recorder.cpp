@@ -1,6 +1,7 @@
 #include "acquisition/Recorder.h"
 
 #include "acquisition/Quorin_VideoThread.h"
+#include "runstate/IntegrationTime.h"
 #include "runstate/RunningDataManager.h"
 
 #include <QDir>
@@ -50,23 +51,81 @@ QStringList Recorder::takeLostOutputs() {
     return std::exchange(lostOutputs_, {});
 }
 
+void Recorder::armDataOutputs(bool csv, std::unique_ptr<Hdf5RecordingWriter> hdf5) {
+    if (hdf5)
+        hdf5InProgress_.store(true, std::memory_order_release);
+    csvArmed_.store(csv, std::memory_order_relaxed);
+    std::unique_ptr<Hdf5RecordingWriter> replaced; // closed outside the lock
+    std::lock_guard lock(mutex_);
+    replaced = std::exchange(armedHdf5_, std::move(hdf5));
+    if (replaced && !armedHdf5_)
+        hdf5InProgress_.store(false, std::memory_order_release);
+}
+
 void Recorder::runStarted() {
     pictureCounter_ = 0;
     picturesLost_ = 0;
 }
 
-void Recorder::recordRawFrame(RawFrame frame) {
-    auto* runState = RunningDataManager::instance();
-    savedFrames.emplace_back(frame);
+void Recorder::runEnded() {
+    adoptArmedHdf5();
+    if (withHdf5_)
+        finishRecording();
+}
+
+void Recorder::adoptArmedHdf5() {
+    if (hdf5_)
+        return;
+    std::lock_guard lock(mutex_);
+    if (!armedHdf5_)
+        return;
+    hdf5_ = std::move(armedHdf5_);
+    withHdf5_ = true;
+}
+
+void Recorder::recordRawFrame(RawFrame frame, CapturedFramePtr captured) {
+    if (savedCount == 0)
+        csvData_ = csvArmed_.load(std::memory_order_relaxed);
+    adoptArmedHdf5();
+    if (csvData_)
+        savedFrames.emplace_back(frame);
+    if (hdf5_) {
+        if (!captured)
+            captured =
+                captureFrame(frame, {.samples = {},
+                                     .capture = 0,
+                                     .sequence = static_cast<std::uint64_t>(savedCount),
+                                     .time = std::chrono::steady_clock::now(),
+                                     .rangeFactor = thread_.rangeFactor.load(std::memory_order_relaxed),
+                                     .int0Time = integrationTimeInForce()});
+        if (!hdf5_->push(std::move(captured))) {
+            hdf5Lost_ = true;
+            if (!csvData_)
+                return finishRecording(); // its only output has failed: the recording ends here
+            closeLostHdf5();
+        }
+    }
+    if (!csvData_ && !hdf5_) { // armed without an output: nothing to record
+        thread_.isSaveData.store(false, std::memory_order_relaxed);
+        return;
+    }
     ++savedCount;
-    runState->setSaveProgress(savedCount);
+    RunningDataManager::instance()->setSaveProgress(savedCount);
     emit thread_.saveDialog();
     // At or past N: N may have been lowered by a confirmation during the recording.
-    if (savedCount < thread_.saveNumber.load(std::memory_order_relaxed))
-        return;
-    savedCount = 0;
-    thread_.isSaveData.store(false, std::memory_order_relaxed);
-    exportData();
+    if (savedCount >= thread_.saveNumber.load(std::memory_order_relaxed))
+        finishRecording();
+}
+
+// The HDF5 file failed (a full queue, or a write the disk refused) while the recording goes on with
+// the CSV files: it takes no more frames, keeps what it holds and is closed off the loop; the operator
+// is told now.
+void Recorder::closeLostHdf5() {
+    exports_.post([this, writer = std::exchange(hdf5_, nullptr)] {
+        const QString error = writer->close().error;
+        hdf5InProgress_.store(false, std::memory_order_release);
+        reportLost(error);
+    });
 }
 
 QStringList writeDataFiles(const DataExportJob& job) {
@@ -88,25 +147,44 @@ QStringList writeDataFiles(const DataExportJob& job) {
     return unwritten;
 }
 
-// The buffered frames leave with the job; the progress ends, as ever, once the files are written.
-void Recorder::exportData() {
-    auto job = std::make_shared<DataExportJob>();
-    job->paths = dataFilePaths(savePath(), RunningDataManager::instance()->saveName(),
-                               static_cast<int>(savedFrames.size()));
-    job->frames = std::exchange(savedFrames, {});
-    job->rangeFactor = thread_.rangeFactor.load(std::memory_order_relaxed);
-    job->int0Time = thread_.int0Time.load(std::memory_order_relaxed);
+// The recording ends: the buffered frames leave with the CSV export, the HDF5 file with its closing,
+// both on the export worker, so the loop (and a stop) never waits for them. The progress ends, as
+// ever, once the files are complete.
+void Recorder::finishRecording() {
+    const int frames = savedCount;
+    const int requested = thread_.saveNumber.load(std::memory_order_relaxed);
+    const bool hdf5Lost = std::exchange(hdf5Lost_, false);
+    savedCount = 0;
+    withHdf5_ = false;
+    thread_.isSaveData.store(false, std::memory_order_relaxed);
+    std::shared_ptr<DataExportJob> csv;
+    if (!savedFrames.empty()) {
+        csv = std::make_shared<DataExportJob>();
+        csv->paths = dataFilePaths(savePath(), RunningDataManager::instance()->saveName(),
+                                   static_cast<int>(savedFrames.size()));
+        csv->frames = std::exchange(savedFrames, {});
+        csv->rangeFactor = thread_.rangeFactor.load(std::memory_order_relaxed);
+        csv->int0Time = thread_.int0Time.load(std::memory_order_relaxed);
+    }
     DataExporter exporter;
     {
         std::lock_guard lock(mutex_);
         exporter = exporter_;
     }
-    exports_.post([this, job = std::move(job), exporter = std::move(exporter)] {
-        const QStringList unwritten = exporter(*job);
+    exports_.post([this, csv = std::move(csv), hdf5 = std::exchange(hdf5_, nullptr),
+                   exporter = std::move(exporter), frames, requested, hdf5Lost] {
+        QStringList failures;
+        if (hdf5) {
+            if (const QString error = hdf5->close().error; !error.isEmpty())
+                failures << error;
+            hdf5InProgress_.store(false, std::memory_order_release);
+        }
+        if (csv)
+            for (const QString& file : exporter(*csv))
+                failures << QStringLiteral("Cannot write ") + file;
         {
             std::lock_guard lock(mutex_);
-            ++report_.serial;
-            report_.unwritten = unwritten;
+            report_ = {report_.serial + 1, failures, hdf5Lost || !failures.isEmpty(), frames, requested};
         }
         RunningDataManager::instance()->setSaveProgress(exportFinishedProgress);
         emit thread_.saveDialog();

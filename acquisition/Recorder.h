@@ -1,12 +1,14 @@
 // Recording of data, pictures and video inside the acquisition loop: the loop calls the hooks on
-// the acquisition thread; the data files are written by an export worker, so the loop goes on while
-// they are written. The GUI thread hands over the output directory and reads the outcome of the last
-// data export.
+// the acquisition thread; the CSV data files are written by an export worker, so the loop goes on
+// while they are written, and the HDF5 file by its own writer, fed frame by frame. The GUI thread
+// hands over the output directory and the data outputs, and reads the outcome of the last recording.
 #pragma once
 
+#include "acquisition/CapturedFrame.h"
 #include "acquisition/DataExport.h"
 #include "acquisition/ExportWorker.h"
 #include "acquisition/GreyMapping.h"
+#include "acquisition/Hdf5RecordingWriter.h"
 #include "acquisition/VideoRecorder.h"
 
 #include <QByteArray>
@@ -14,7 +16,9 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -22,7 +26,7 @@ class Quorin_VideoThread;
 
 namespace quorin {
 
-// saveProgress once the data files of a recording have been written.
+// saveProgress once the data files of a recording have been written (or its HDF5 file closed).
 inline constexpr int exportFinishedProgress = -100;
 
 // The data export of one recording, taken when the recording reached its N: a confirmation made while
@@ -46,20 +50,37 @@ public:
     void setSavePath(const QByteArray& savePath);
     QByteArray savePath() const;
 
+    // GUI thread, before isSaveData arms a recording: its data outputs. `csv`: the two CSV data files,
+    // for which raw frames are buffered; `hdf5`: the HDF5 file, created by the caller (so a file that
+    // cannot be made is told at once), or none. The CSV choice holds from the recording's first frame;
+    // the HDF5 file starts with the next frame recorded.
+    void armDataOutputs(bool csv, std::unique_ptr<Hdf5RecordingWriter> hdf5);
+    // Any thread: an HDF5 recording is armed, being written or being closed.
+    bool hdf5InProgress() const { return hdf5InProgress_.load(std::memory_order_acquire); }
+
     // A capture's loop starts: picture and video numbering starts again.
     void runStarted();
+    // A capture's loop ends (a stop, a lost board, the shutdown): a recording with an HDF5 file ends
+    // with it, each of its files holding the frames it got. Other recordings go on with the next
+    // capture.
+    void runEnded();
 
-    // The raw frame, before the grey mapping, while isSaveData is set. Buffers it; the N-th frame
-    // hands the export of both data files to the export worker.
-    void recordRawFrame(RawFrame frame);
+    // The raw frame, before the grey mapping, and the same frame as published (made here when not
+    // given), while isSaveData is set. Buffers the raw frame for the CSV files and hands the published
+    // one to the HDF5 writer without waiting; the N-th frame ends the recording: the CSV export and
+    // the closing of the HDF5 file go to the export worker.
+    void recordRawFrame(RawFrame frame, CapturedFramePtr captured = {});
 
     // The oriented frame (256 × 256 CV_8UC1), while isSavePicture or isSaveVideo is set.
     void recordOrientedFrame(const cv::Mat& oriented);
 
-    // What the data exports so far came to: their count and the files the last one could not write.
+    // What the recordings so far came to: their count, and how the last one ended.
     struct ExportReport {
         int serial = 0;
-        QStringList unwritten;
+        QStringList failures; // not told before: "Cannot write <file>", or "Cannot write <file>: <why>"
+        bool failed = false;  // an output was lost, told now or while it recorded
+        int frames = 0;       // frames recorded
+        int requested = 0;    // its N: more than `frames` when it ended early
     };
     ExportReport lastExport() const;
 
@@ -76,7 +97,9 @@ public:
     void setDataExporter(DataExporter exporter);
 
 private:
-    void exportData();
+    void adoptArmedHdf5();
+    void closeLostHdf5();
+    void finishRecording();
     bool writePicture(const cv::Mat& oriented, int number);
     void openVideo();
     QByteArray pictureDirectory() const;
@@ -86,19 +109,26 @@ private:
 
     Quorin_VideoThread& thread_;
 
-    mutable std::mutex mutex_; // guards savePath_, report_, lostOutputs_ and exporter_
+    mutable std::mutex mutex_; // guards savePath_, report_, lostOutputs_, exporter_ and armedHdf5_
     QByteArray savePath_;
     DataExporter exporter_ = writeDataFiles;
     ExportReport report_;
     QStringList lostOutputs_;
+    std::unique_ptr<Hdf5RecordingWriter> armedHdf5_; // until the loop adopts it
+    std::atomic<bool> csvArmed_{true};
+    std::atomic<bool> hdf5InProgress_{false};
 
     // Acquisition thread only.
-    std::vector<SavedFrame> savedFrames; // raw frames in arrival order, until their export
-    int savedCount = 0;                  // kept across stops of the capture
-    int pictureCounter_ = 0;             // pictures and video frames, separate from the reference collections
-    int picturesLost_ = 0;               // pictures of the current recording that could not be written
-    VideoRecorder video_;                // open from the first to the N-th video frame
-    QString videoPath_;                  // the current recording's video file
+    std::vector<SavedFrame> savedFrames;        // raw frames in arrival order, until their export
+    int savedCount = 0;                         // frames recorded; kept across stops of the capture
+    bool csvData_ = true;                       // this recording writes the CSV files
+    std::shared_ptr<Hdf5RecordingWriter> hdf5_; // this recording's HDF5 file while it takes frames
+    bool withHdf5_ = false;                     // this recording has had an HDF5 file
+    bool hdf5Lost_ = false;                     // and lost it (the operator has been told)
+    int pictureCounter_ = 0; // pictures and video frames, separate from the reference collections
+    int picturesLost_ = 0;   // pictures of the current recording that could not be written
+    VideoRecorder video_;    // open from the first to the N-th video frame
+    QString videoPath_;      // the current recording's video file
 
     ExportWorker exports_; // last: destroyed first, after its jobs have run
 };

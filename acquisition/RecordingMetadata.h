@@ -1,12 +1,15 @@
 // What a recording file says about the board and the program that made it. The caller fills it from
-// what was last applied to the board; the HDF5 writer stores it as attributes beside the frames.
+// what was last applied to the board; the HDF5 writer stores it as attributes beside the frames. A
+// setting the board was never given is left empty, and the file leaves it out.
 #pragma once
 
 #include "acquisition/Orientation.h"
+#include "device/AppliedConfiguration.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quorin {
@@ -18,14 +21,14 @@ struct DacVoltage {
 
 struct RecordingMetadata {
     QString boardSerial;
-    QString currentRange; // as the range selector names it, for example "150nA"
+    QString currentRange; // as the range selector names it, for example "150nA"; empty: none set
     int rangeFactor = 25;
     int int0Time = 180;                  // microseconds
-    QString chipType;                    // "Type A" or "Type B"
+    QString chipType;                    // "Type A" or "Type B"; empty: none switched to
     std::vector<DacVoltage> dacVoltages; // the sixteen channels in slot order, as last applied
-    double frameRate = 0;                // frames per second, as programmed
-    std::uint16_t cfgReg = 0;            // the ADC configuration register
-    QString mode;                        // "GOA" or "SCAN"
+    std::optional<double> frameRate;     // frames per second, as programmed
+    std::optional<std::uint16_t> cfgReg; // the ADC configuration register
+    QString mode;                        // "GOA" or "SCAN"; empty: never selected
     bool calibrationMapsInUse = false;
     Orientation orientation; // what the operator was shown, after the fixed vertical flip
     QString programVersion;
@@ -34,5 +37,9 @@ struct RecordingMetadata {
     // Empty: the file has no mask. Anything else must hold frame::pixelCount entries.
     std::vector<std::uint8_t> defectMask;
 };
+
+// The DAC voltages, frame rate, CFG_REG and mode as the board last took them; what it was never
+// given stays empty.
+void describeAppliedBoard(const AppliedConfiguration& applied, RecordingMetadata& metadata);
 
 } // namespace quorin

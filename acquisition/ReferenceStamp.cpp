@@ -2,8 +2,6 @@
 
 #include "acquisition/JsonFile.h"
 #include "device/AppliedConfiguration.h"
-#include "runstate/AppliedToBoard.h"
-#include "runstate/OpenBoard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,23 +38,19 @@ QString referenceStampPath() {
     return QStringLiteral("Calibration/references.json");
 }
 
-ReferenceStamp stampOfBoard(const QDateTime& time) {
-    const AppliedConfiguration& applied = appliedConfiguration;
+ReferenceStamp stampOf(const RecordingMetadata& board, const QDateTime& time) {
     ReferenceStamp stamp;
-    stamp.boardSerial = openBoardSerial();
+    stamp.boardSerial = board.boardSerial;
     stamp.time = time.toUTC().toString(Qt::ISODateWithMs);
-    stamp.chipType = applied.mode().value_or(BoardMode::Scan) == BoardMode::Goa ? QStringLiteral("Type B")
-                                                                                : QStringLiteral("Type A");
-    if (const std::optional<int> range = currentRangeInForce())
-        stamp.currentRange = currentRangeName(*range);
-    if (const auto codes = applied.dacCodes()) {
+    stamp.chipType = board.mode == QLatin1String("GOA") ? QStringLiteral("Type B") : QStringLiteral("Type A");
+    stamp.currentRange = board.currentRange;
+    if (board.dacVoltages.size() == dacChannels.size()) {
         stamp.dacVolts.emplace();
-        for (std::size_t slot = 0; slot < codes->size(); ++slot)
-            (*stamp.dacVolts)[slot] = codeToVolts((*codes)[slot]);
+        for (std::size_t slot = 0; slot < dacChannels.size(); ++slot)
+            (*stamp.dacVolts)[slot] = board.dacVoltages[slot].volts;
     }
-    if (const auto adc = applied.adc())
-        stamp.int0Time = adc->int0Ticks / 40.0;
-    stamp.frameRate = applied.framesPerSecond();
+    stamp.int0Time = board.int0Time;
+    stamp.frameRate = board.frameRate;
     return stamp;
 }
 

@@ -4,6 +4,7 @@
 // other settings: the operator decides.
 #pragma once
 
+#include "acquisition/RecordingMetadata.h"
 #include "acquisition/ReferenceCollection.h"
 
 #include <QDateTime>
@@ -23,16 +24,16 @@ struct ReferenceStamp {
     QString chipType;                               // "Type A" / "Type B"
     QString currentRange;                           // "150nA" …; empty before a range was set
     std::optional<std::array<double, 16>> dacVolts; // slot order, as last applied
-    std::optional<double> int0Time;                 // µs, as the ADC packet gave it
+    std::optional<double> int0Time;                 // µs, as the board holds it
     std::optional<double> frameRate;                // frames per second of the board's mode
     bool operator==(const ReferenceStamp&) const = default;
 };
 
 QString referenceStampPath(); // "Calibration/references.json", relative to the working directory
 
-// The open board's settings now: its serial, the current range last set and what the board was given
-// (appliedConfiguration; SCAN, Type A, until told otherwise). GUI thread.
-ReferenceStamp stampOfBoard(const QDateTime& time);
+// The board's settings as a recording describes them (the serial, range and integration time it
+// names, what the board was given; SCAN, so Type A, until told otherwise), at `time`.
+ReferenceStamp stampOf(const RecordingMetadata& board, const QDateTime& time);
 
 QJsonObject stampJson(const ReferenceStamp& stamp);
 ReferenceStamp stampFromJson(const QJsonObject& object); // what is missing or malformed stays unknown

@@ -8,7 +8,6 @@
 #include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/AppliedToBoard.h"
-#include "runstate/OpenBoard.h"
 #include "runstate/ProcessState.h"
 
 #include <QLabel>
@@ -72,7 +71,7 @@ void Quorin_Interface::onCurrentSetting() {
     switch (developerWindow->rangePreset(range)) {
     case Developer_Mode::Sent::Done:
         videoThread->rangeFactor.store(quorin::rangeFactorFor(range), std::memory_order_relaxed);
-        quorin::noteCurrentRange(range);
+        appliedRange = (*checked)->text().trimmed();
         label_save->setText(QStringLiteral("Current set success"));
         if (referencesInUse)
             showReferenceMismatch();
@@ -96,6 +95,7 @@ void Quorin_Interface::on_Chip_switch() {
         cannotReachBoard();
         return;
     }
+    appliedChipType = (chip == quorin::ChipType::TypeB ? radioGOA : radioSCAN)->text();
     const std::array fields{lineEdit_46, lineEdit_47, lineEdit_48, lineEdit_49};
     for (std::size_t i = 0; i < fields.size(); ++i)
         fields[i]->setText(QString::fromLatin1(preset.voltages[i]));

@@ -6,7 +6,6 @@
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/OpenBoard.h"
 #include "runstate/ProcessState.h"
 
 #include <QComboBox>
@@ -84,7 +83,6 @@ void Quorin_Interface::on_Open_Close_click() {
         pushButton_5->setText(QStringLiteral("Open"));
         deviceOpen = false;
         FT_Close(deviceHandle);
-        quorin::noteBoardClosed();
         shareBoardWithDeveloperWindow();
         return;
     }
@@ -102,9 +100,9 @@ void Quorin_Interface::on_Open_Close_click() {
     configureBridge(deviceHandle);
 
     if (boardAnswers(deviceHandle)) {
+        openedSerial = QString::fromUtf8(serial);
         pushButton_5->setText(QStringLiteral("Close"));
         deviceOpen = true;
-        quorin::noteBoardOpened(QString::fromUtf8(serial));
         shareBoardWithDeveloperWindow();
         return;
     }

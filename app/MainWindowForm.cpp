@@ -179,7 +179,14 @@ void Quorin_Interface::setupForm() {
     checkBox_Picture =
         makeText<QCheckBox>(savelayout, "checkBox_Picture", {240, 173, 70, 20}, QStringLiteral("Picture"));
     checkBox_Picture->setStyleSheet(quorin::styles::checkBox);
-    pushButton_save_confirm = makeText<QPushButton>(savelayout, "pushButton_save_confirm", {90, 210, 200, 30},
+    // The data formats, under "Data"; the Save button makes room for them.
+    checkBox_CSV = makeText<QCheckBox>(savelayout, "checkBox_CSV", {70, 196, 70, 20}, QStringLiteral("CSV"));
+    checkBox_CSV->setStyleSheet(quorin::styles::checkBox);
+    checkBox_CSV->setChecked(true);
+    checkBox_HDF5 =
+        makeText<QCheckBox>(savelayout, "checkBox_HDF5", {150, 196, 70, 20}, QStringLiteral("HDF5"));
+    checkBox_HDF5->setStyleSheet(quorin::styles::checkBox);
+    pushButton_save_confirm = makeText<QPushButton>(savelayout, "pushButton_save_confirm", {90, 221, 200, 30},
                                                     QStringLiteral("Save"));
     pushButton_save_confirm->setStyleSheet(quorin::styles::actionButton);
 

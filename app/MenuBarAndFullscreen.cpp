@@ -47,6 +47,7 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Screen Exchange"), "screenExchangeButton", screenExchangeAction,
               screenExchangeButton);
     makeEntry(QStringLiteral("Measurements"), "measurementsButton", measurementsAction, measurementsButton);
+    makeEntry(QStringLiteral("Save frame…"), "saveFrameButton", saveFrameAction, saveFrameButton);
     makeEntry(QStringLiteral("Defect correction"), "defectCorrectionButton", defectCorrectionAction,
               defectCorrectionButton);
     defectCorrectionButton->setCheckable(true);
@@ -57,6 +58,7 @@ void Quorin_Interface::createMenuBar() {
     helpMenu->addAction(contactUsAction);
     windowMenu->addAction(screenExchangeAction);
     windowMenu->addAction(measurementsAction);
+    windowMenu->addAction(saveFrameAction);
     menuBar_->addMenu(settingMenu);
     menuBar_->addMenu(windowMenu);
     menuBar_->addMenu(helpMenu);
@@ -69,6 +71,7 @@ void Quorin_Interface::createMenuBar() {
     connect(defectCorrectionButton, &QPushButton::clicked, this,
             &Quorin_Interface::on_DefectCorrection_click);
     connect(measurementsButton, &QPushButton::clicked, this, &Quorin_Interface::showMeasurements);
+    connect(saveFrameButton, &QPushButton::clicked, this, &Quorin_Interface::saveFrame);
     // The developer gate is reached only by its hidden entry; "Language" has no handler.
     developerModeButton->hide();
 }

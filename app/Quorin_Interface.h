@@ -37,7 +37,9 @@ class QWidgetAction;
 class Quorin_VideoThread;
 namespace quorin {
 enum class Reference;
-}
+struct RecordingMetadata;
+struct ReferenceStamp;
+} // namespace quorin
 namespace quorin::measure {
 class MeasurementsWindow;
 struct PixelHealth;
@@ -54,8 +56,8 @@ public:
     Quorin_VideoThread* acquisitionThread() const { return videoThread; }
 
     // The defect mask the picture is corrected with while "Defect correction" is on: 65,536 bytes in the
-    // board's pixel order, non-zero marking a defective pixel. Empty while it is off: what a recording
-    // stores beside its frames.
+    // board's pixel order, each pixel's class code (PixelHealth::defectMask; 0 for a good pixel). Empty
+    // while it is off. An HDF5 recording stores it beside its frames.
     std::vector<std::uint8_t> defectMaskInUse() const;
 
 public slots:
@@ -85,6 +87,7 @@ public slots:
     void threadSaveDialog();
     void threadSetMaxMinDialog();
     void threadRecordingLost();
+    void saveFrame();
     void threadBoardLost();
     void threadBoardSilence(bool silent);
     void toggleFullscreen();
@@ -102,6 +105,11 @@ protected:
     // the operator has been told of.
     int saveNumber = 0;
     int reportedExport = 0;
+    // What a recording file says of the board: the board opened, and the range and chip type the
+    // board last took from the panels (empty until then).
+    QString openedSerial;
+    QString appliedRange;
+    QString appliedChipType;
     // The status line as it was before "No data from the board" replaced it.
     QString statusBeforeSilence;
     bool closeRequested = false;
@@ -118,6 +126,7 @@ protected:
     QWidgetAction* screenExchangeAction = nullptr;
     QWidgetAction* measurementsAction = nullptr;
     QWidgetAction* defectCorrectionAction = nullptr;
+    QWidgetAction* saveFrameAction = nullptr;
     QPushButton* developerModeButton = nullptr;
     QPushButton* calibrationButton = nullptr;
     QPushButton* languageButton = nullptr;
@@ -125,6 +134,7 @@ protected:
     QPushButton* screenExchangeButton = nullptr;
     QPushButton* measurementsButton = nullptr;
     QPushButton* defectCorrectionButton = nullptr; // checkable: on while the picture is corrected
+    QPushButton* saveFrameButton = nullptr;
 
     // Form: picture and overlay panels.
     QLabel* label = nullptr;
@@ -164,6 +174,8 @@ protected:
     QCheckBox* checkBox_Data = nullptr;
     QCheckBox* checkBox_Video = nullptr;
     QCheckBox* checkBox_Picture = nullptr;
+    QCheckBox* checkBox_CSV = nullptr;  // the two CSV data files; checked at start
+    QCheckBox* checkBox_HDF5 = nullptr; // the HDF5 recording file
     QPushButton* pushButton_save_confirm = nullptr;
 
     // Form: running indicator and picture tools.
@@ -265,6 +277,9 @@ private:
     void leaveFullscreen();
     void redrawLastImage();
     void showMeasurements();
+    // The one place a recording's description is gathered: the board, its settings as last applied,
+    // the picture's orientation and maps, the program.
+    quorin::RecordingMetadata recordingMetadata(int framesRequested, int int0Time) const;
     // The full capture stop path: stop protocol, apply command, indicator.
     void stopCapture();
     // Indicator, button text and both capture flags from the loop's capture state.
@@ -280,6 +295,7 @@ private:
     // The settings the references in use were taken at, where they differ from those in force, in the
     // status line.
     void showReferenceMismatch();
+    quorin::ReferenceStamp boardStampNow() const;
 
     QRegularExpressionValidator* voltageValidator = nullptr;
 

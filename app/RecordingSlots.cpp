@@ -1,11 +1,15 @@
 // The save-options panel, which arms a recording on the acquisition thread, and the progress display.
 #include "app/Quorin_Interface.h"
 
+#include "acquisition/FrameSnapshot.h"
+#include "acquisition/Hdf5RecordingWriter.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "acquisition/RecordingMetadata.h"
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
 #include "device/Bounds.h"
 #include "dialogs/OperatorDialogs.h"
+#include "runstate/AppliedToBoard.h"
 #include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
@@ -16,10 +20,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTime>
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -61,6 +67,9 @@ void Quorin_Interface::on_Choice_Path_click() {
     }
 }
 
+// Nothing is armed until every output can be made: an HDF5 file that cannot be created is told at
+// once. An HDF5 file holds one whole recording: none joins a recording under way, and while one is
+// armed, written or closed its recording cannot change.
 void Quorin_Interface::on_Save_confirm_click() {
     const QString directory = lineEdit_savepath->text();
     const QString name = lineEdit_savename->text();
@@ -73,17 +82,41 @@ void Quorin_Interface::on_Save_confirm_click() {
         quorin::dialogs::message(QStringLiteral("Please enter a save name without / or \\"));
         return;
     }
+    const bool csv = checkBox_CSV->isChecked();
+    const bool hdf5 = checkBox_HDF5->isChecked();
+    if (!csv && !hdf5) {
+        quorin::dialogs::message(QStringLiteral("Please choose CSV or HDF5"));
+        return;
+    }
+    quorin::Recorder& recorder = videoThread->recorder();
+    if (recorder.hdf5InProgress() || (hdf5 && videoThread->isSaveData.load(std::memory_order_acquire))) {
+        quorin::dialogs::message(QStringLiteral("A recording is in progress"));
+        return;
+    }
+    const int index = comboBox_3->currentIndex();
+    const bool counted = index >= 0 && index < static_cast<int>(frameCounts.size());
+    const int frames = counted ? frameCounts[static_cast<std::size_t>(index)] : saveNumber;
+    const int developerInt0 = developerWindow ? developerWindow->integrationTime() : 0;
+    const int int0Time = developerInt0 != 0 ? developerInt0 : quorin::defaultIntegrationTime;
+    std::unique_ptr<quorin::Hdf5RecordingWriter> hdf5File;
+    if (hdf5) {
+        hdf5File = std::make_unique<quorin::Hdf5RecordingWriter>(
+            quorin::hdf5RecordingPath(directory.toUtf8(), name, frames),
+            // The file's currents are the frames' own, in the integration time the board holds.
+            recordingMetadata(frames, quorin::integrationTimeInForce()));
+        if (hdf5File->failed()) {
+            quorin::dialogs::message(hdf5File->error());
+            return;
+        }
+    }
 
-    const int int0Time = developerWindow ? developerWindow->integrationTime() : 0;
-    videoThread->int0Time.store(int0Time != 0 ? int0Time : quorin::defaultIntegrationTime,
-                                std::memory_order_relaxed);
+    videoThread->int0Time.store(int0Time, std::memory_order_relaxed);
     RunningDataManager::instance()->setSaveName(name);
-    videoThread->recorder().setSavePath(directory.toUtf8());
+    recorder.setSavePath(directory.toUtf8());
     connect(videoThread, &Quorin_VideoThread::saveDialog, this, &Quorin_Interface::threadSaveDialog,
             Qt::UniqueConnection);
-    const int index = comboBox_3->currentIndex();
-    if (index >= 0 && index < static_cast<int>(frameCounts.size())) {
-        saveNumber = frameCounts[static_cast<std::size_t>(index)];
+    if (counted) {
+        saveNumber = frames;
         videoThread->saveNumber.store(saveNumber, std::memory_order_relaxed);
     }
 
@@ -94,10 +127,28 @@ void Quorin_Interface::on_Save_confirm_click() {
         videoThread->isSaveVideo.store(video, std::memory_order_release);
         videoThread->isSavePicture.store(pictures, std::memory_order_release);
     }
+    recorder.armDataOutputs(csv, std::move(hdf5File));
     videoThread->isSaveData.store(true, std::memory_order_release);
 
     savelayout->hide();
     widget_10->show();
+}
+
+quorin::RecordingMetadata Quorin_Interface::recordingMetadata(int framesRequested, int int0Time) const {
+    quorin::RecordingMetadata metadata;
+    metadata.boardSerial = openedSerial;
+    metadata.currentRange = appliedRange;
+    metadata.rangeFactor = videoThread->rangeFactor.load(std::memory_order_relaxed);
+    metadata.int0Time = int0Time;
+    metadata.chipType = appliedChipType;
+    quorin::describeAppliedBoard(quorin::appliedConfiguration, metadata);
+    metadata.calibrationMapsInUse = !videoThread->levelMaps()->areDefault();
+    const RunningDataManager* runState = RunningDataManager::instance();
+    metadata.orientation = {runState->rotationAngle(), runState->mirrorOn() == 1};
+    metadata.programVersion = QStringLiteral(QUORIN_PROGRAM_VERSION);
+    metadata.framesRequested = static_cast<std::uint64_t>(framesRequested);
+    metadata.defectMask = defectMaskInUse(); // empty while "Defect correction" is off
+    return metadata;
 }
 
 // saveProgress is read now: a queued notification may already see a later value.
@@ -114,14 +165,19 @@ void Quorin_Interface::threadSaveDialog() {
     } else if (progress == quorin::exportFinishedProgress) {
         const quorin::Recorder::ExportReport report = videoThread->recorder().lastExport();
         const QString time = QTime::currentTime().toString(QStringLiteral("h:mm:ss"));
-        label_save->setText(time + (report.unwritten.isEmpty() ? QStringLiteral(" save success")
-                                                               : QStringLiteral(" save failed")));
+        // A recording with an HDF5 file ends early with its capture; its files hold what it got.
+        const QString outcome =
+            report.failed ? QStringLiteral(" save failed")
+            : report.frames < report.requested
+                ? QStringLiteral(" save stopped at %1 of %2 frames").arg(report.frames).arg(report.requested)
+                : QStringLiteral(" save success");
+        label_save->setText(time + outcome);
         pushButton_max->setEnabled(true);
         pushButton_low->setEnabled(true);
         if (report.serial != reportedExport) {
             reportedExport = report.serial;
-            for (const QString& file : report.unwritten)
-                quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
+            for (const QString& failure : report.failures)
+                quorin::dialogs::message(failure);
         }
     } else {
         label_save->setText(QString::number(progress * 100 / saveNumber) + QLatin1Char('%'));
@@ -134,4 +190,24 @@ void Quorin_Interface::threadSaveDialog() {
 void Quorin_Interface::threadRecordingLost() {
     for (const QString& message : videoThread->recorder().takeLostOutputs())
         quorin::dialogs::message(message);
+}
+
+// The newest frame at the moment of the choice, whatever arrives while the dialog is open.
+void Quorin_Interface::saveFrame() {
+    windowMenu->close();
+    const quorin::CapturedFramePtr frame = videoThread->publishedFrames().newest();
+    if (!frame) {
+        quorin::dialogs::message(QStringLiteral("No frame to save"));
+        return;
+    }
+    const QString chosen = quorin::dialogs::saveFileName(QStringLiteral("Save frame"),
+                                                         QStringLiteral("TIFF images (*.tif *.tiff)"));
+    if (chosen.isEmpty())
+        return;
+    const quorin::SnapshotPaths paths = quorin::snapshotPaths(chosen);
+    const QStringList errors = quorin::writeFrameSnapshot(*frame, paths.current, paths.raw);
+    for (const QString& error : errors)
+        quorin::dialogs::message(error);
+    if (errors.isEmpty())
+        label_save->setText(QStringLiteral("Frame saved"));
 }

@@ -10,6 +10,7 @@
 #include "measure/MeasurementsWindow.h"
 #include "measure/PixelHealthReport.h"
 #include "measure/PixelHealthView.h"
+#include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
@@ -27,12 +28,17 @@ quorin::Orientation operatorOrientation() {
 
 } // namespace
 
+// The settings in force as a recording would describe them, in the integration time the board holds.
+quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
+    return quorin::stampOf(recordingMetadata(0, quorin::integrationTimeInForce()), QDateTime::currentDateTime());
+}
+
 // The reference now in use was taken at the settings in force: they go beside its files, and with both
 // references of this run its pixel health follows.
 void Quorin_Interface::referenceTaken(quorin::Reference kind) {
     referencesInUse = true;
     const QString stampPath = quorin::referenceStampPath();
-    if (!quorin::writeReferenceStamp(stampPath, kind, quorin::stampOfBoard(QDateTime::currentDateTime())))
+    if (!quorin::writeReferenceStamp(stampPath, kind, boardStampNow()))
         quorin::dialogs::message(QStringLiteral("Cannot write ") + stampPath);
     evaluatePixelHealth();
 }
@@ -105,7 +111,7 @@ void Quorin_Interface::showReferenceMismatch() {
         return;
     }
     const quorin::ReferenceMismatch mismatch =
-        quorin::referenceMismatch(*stamps, quorin::stampOfBoard(QDateTime::currentDateTime()));
+        quorin::referenceMismatch(*stamps, boardStampNow());
     // The status line has room for the weightiest difference; the stamp in the file has the rest.
     if (!mismatch.empty())
         label_save->setText(mismatch.text(1));

@@ -3,7 +3,10 @@
 // data export's benchmark does, so the two can be read side by side (BM_Export/1000).
 #include "acquisition/FrameCurrents.h"
 #include "acquisition/Hdf5RecordingWriter.h"
+#include "acquisition/Quorin_VideoThread.h"
 #include "bench/BenchSupport.h"
+#include "runstate/RunningDataManager.h"
+#include "sim/SimulatedBoard.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -134,6 +138,79 @@ void BM_Hdf5RecordMemory(benchmark::State& state) {
     state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The largest resident memory seen while `running` holds, sampled every millisecond.
+class ResidentPeak {
+public:
+    ResidentPeak()
+        : sampler_([this] {
+              while (running_.load()) {
+                  const double now = residentBytes();
+                  if (now > peak_.load())
+                      peak_.store(now);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~ResidentPeak() { stop(); }
+    double stop() {
+        running_.store(false);
+        if (sampler_.joinable())
+            sampler_.join();
+        return peak_.load();
+    }
+
+private:
+    std::atomic<bool> running_{true};
+    std::atomic<double> peak_{0};
+    std::thread sampler_;
+};
+
+// An HDF5-only recording of N frames from the simulated board, armed on the acquisition thread as
+// the save panel arms it (no CSV: no raw frame is buffered). Counters: the growth of resident memory
+// at its peak over the capture running before the recording was armed (the idle program), and over
+// the process before the capture; the process's peak resident memory. Takes N × the frame pause.
+void BM_Hdf5RecordingFromBoard(benchmark::State& state) {
+    const QTemporaryDir dir;
+    const int count = static_cast<int>(state.range(0));
+    auto backend = sim::installSimulatedBackend();
+    backend->board()->setUnlimitedPace(true);
+    FT_HANDLE handle = nullptr;
+    FT_OpenEx(sim::defaultSerial, FT_OPEN_BY_SERIAL_NUMBER, &handle);
+    RunningDataManager* runState = RunningDataManager::instance();
+    runState->setSaveName(QStringLiteral("bench"));
+    double overCapture = 0, overProcess = 0;
+    for (auto _ : state) {
+        const double beforeCapture = residentBytes();
+        Quorin_VideoThread thread;
+        thread.recorder().setSavePath(dir.path().toUtf8());
+        thread.startAcquisition(handle, FT_OK);
+        while (thread.framesReceived() < 30) // the capture settles: buffers made, pages touched
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const double idle = residentBytes();
+        ResidentPeak peak;
+        runState->setSaveProgress(0);
+        thread.saveNumber = count;
+        thread.recorder().armDataOutputs(
+            false, std::make_unique<Hdf5RecordingWriter>(
+                       hdf5RecordingPath(dir.path().toUtf8(), "bench", count), benchMetadata()));
+        thread.isSaveData = true;
+        while (runState->saveProgress() != exportFinishedProgress)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const double highest = peak.stop();
+        thread.stopAndWait(std::chrono::seconds(5));
+        overCapture = highest - idle;
+        overProcess = highest - beforeCapture;
+        if (thread.recorder().lastExport().failed)
+            state.SkipWithError("the recording failed");
+    }
+    FT_Close(handle);
+    driver::installBackend(nullptr);
+    state.counters["rss_growth_over_capture_mib"] = overCapture / (1 << 20);
+    state.counters["rss_growth_over_process_mib"] = overProcess / (1 << 20);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 // One frame's currents, as the writer converts every frame: the vector path beside the plain loop
 // through currentValue, after checking they give the same bits.
 void BM_FrameCurrents(benchmark::State& state) {
@@ -155,3 +232,4 @@ void BM_FrameCurrents(benchmark::State& state) {
 BENCHMARK(BM_FrameCurrents)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hdf5Record)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hdf5RecordMemory)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hdf5RecordingFromBoard)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

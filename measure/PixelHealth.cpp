@@ -164,7 +164,7 @@ void markDefectiveLines(PixelHealth& health) {
 std::vector<std::uint8_t> PixelHealth::defectMask() const {
     std::vector<std::uint8_t> mask(classes.size());
     std::transform(classes.begin(), classes.end(), mask.begin(),
-                   [](PixelClass c) { return static_cast<std::uint8_t>(c != PixelClass::Good); });
+                   [](PixelClass c) { return static_cast<std::uint8_t>(c); });
     return mask;
 }
 

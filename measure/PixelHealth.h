@@ -93,7 +93,8 @@ struct PixelHealth {
 
     int defective() const { return classes.empty() ? 0 : static_cast<int>(classes.size()) - counts[0]; }
     int count(PixelClass c) const { return counts[static_cast<std::size_t>(c)]; }
-    // One byte a pixel in the board's pixel order, 1 marking a defective pixel; empty without classes.
+    // One byte a pixel in the board's pixel order, its class code (0 good, 1 dead, 2 hot, 3 noisy, 4 on a
+    // defective line): non-zero marks a defective pixel. Empty without classes.
     std::vector<std::uint8_t> defectMask() const;
     bool operator==(const PixelHealth&) const = default;
 };

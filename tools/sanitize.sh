@@ -2,8 +2,8 @@
 # Sanitizer runs.
 #   tools/sanitize.sh asan   the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tools/sanitize.sh tsan   the end-to-end capture, calibration, recording, fault and measurement
-#                            suites, the real-board path over the emulated USB bridge and the
-#                            recording file writer, under ThreadSanitizer
+#                            suites, the real-board path over the emulated USB bridge, the recording
+#                            file writer and the HDF5 recording from the window, under ThreadSanitizer
 # The USB suite runs with the umockdev preload library; its ctest entries preload the sanitizer's
 # runtime first (tests/usb/CMakeLists.txt), as the sanitizer must come first in the process.
 set -euo pipefail
@@ -23,7 +23,7 @@ asan)
     ;;
 tsan)
     suites=(acquisition_thread_tests capture_control_tests controls_window_tests save_options_tests fault_tests
-        usb_tests recording_file_tests measurements_capture_tests)
+        usb_tests recording_file_tests measurements_capture_tests recording_window_tests)
     cmake -S . -B build-tsan -DQUORIN_SANITIZE=thread -DQUORIN_BUILD_BENCH=OFF >/dev/null
     cmake --build build-tsan -j"$jobs" --target "${suites[@]}"
     cd build-tsan

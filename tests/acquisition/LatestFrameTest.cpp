@@ -15,6 +15,7 @@ quorin::CapturedFramePtr frameNumber(std::uint64_t sequence) {
 TEST(LatestFrame, TheConsumerGetsTheNewestFrameAndTheCountOfThoseItMissed) {
     quorin::LatestFrame latest;
     EXPECT_EQ(latest.take().frame, nullptr);
+    EXPECT_EQ(latest.newest(), nullptr);
 
     for (std::uint64_t s = 0; s < 3; ++s)
         latest.publish(frameNumber(s));
@@ -24,6 +25,7 @@ TEST(LatestFrame, TheConsumerGetsTheNewestFrameAndTheCountOfThoseItMissed) {
     EXPECT_EQ(taken.skipped, 2u);
 
     EXPECT_EQ(latest.take().frame, nullptr) << "a frame is handed over once";
+    EXPECT_EQ(latest.newest()->sequence, 2u) << "the newest stays for a snapshot";
     latest.publish(frameNumber(3));
     taken = latest.take();
     EXPECT_EQ(taken.frame->sequence, 3u);
@@ -33,6 +35,7 @@ TEST(LatestFrame, TheConsumerGetsTheNewestFrameAndTheCountOfThoseItMissed) {
     latest.publish(frameNumber(4));
     latest.reset();
     EXPECT_EQ(latest.take().frame, nullptr);
+    EXPECT_EQ(latest.newest()->sequence, 4u);
     EXPECT_EQ(latest.skippedTotal(), 0u);
 }
 

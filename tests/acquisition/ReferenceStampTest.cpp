@@ -1,9 +1,7 @@
-// The settings stamp of the references: taken from what the board was given, kept beside the
+// The settings stamp of the references: taken from the board's description, kept beside the
 // calibration files one reference at a time, and the words for what differs now, the weightiest first.
 #include "acquisition/ReferenceStamp.h"
 #include "device/TimingPackets.h"
-#include "runstate/AppliedToBoard.h"
-#include "runstate/OpenBoard.h"
 #include "tests/support/ScopedLocale.h"
 
 #include <QDir>
@@ -21,27 +19,23 @@ namespace {
 class BoardSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        appliedConfiguration.clear();
-        noteBoardOpened(QStringLiteral("QS2024A001"));
-        noteCurrentRange(3);
-        appliedConfiguration.note(modeSelectCommand(BoardMode::Goa));
-        appliedConfiguration.note(adcPacket(*splitTicks(180 * ticksPerMicrosecond),
-                                            *splitTicks(180 * ticksPerMicrosecond), *splitHexWord("1bf")));
+        AppliedConfiguration applied;
+        applied.note(modeSelectCommand(BoardMode::Goa));
         std::array<int, 16> codes{};
         codes.fill(zeroVoltCode);
         codes[3] = voltageToCode(0.5);
-        appliedConfiguration.note(voltagePacket(codes));
+        applied.note(voltagePacket(codes));
         std::array<std::int32_t, 16> goa{};
         goa[goaTotalPeriodIndex] = 1'000'000; // 0.1 s
-        appliedConfiguration.note(goaPacket(goa));
+        applied.note(goaPacket(goa));
+        describeAppliedBoard(applied, board);
+        board.boardSerial = QStringLiteral("QS2024A001");
+        board.currentRange = QStringLiteral("10nA");
+        board.int0Time = 180;
     }
-    void TearDown() override {
-        appliedConfiguration.clear();
-        noteBoardClosed();
-    }
-    static ReferenceStamp now() {
-        return stampOfBoard(QDateTime(QDate(2025, 3, 1), QTime(9, 30, 12, 345), Qt::UTC));
-    }
+    ReferenceStamp now() const { return stampOf(board, QDateTime(QDate(2025, 3, 1), QTime(9, 30, 12, 345), Qt::UTC)); }
+
+    RecordingMetadata board;
 };
 
 TEST_F(BoardSettings, TheStampIsWhatTheBoardWasGiven) {
@@ -57,14 +51,16 @@ TEST_F(BoardSettings, TheStampIsWhatTheBoardWasGiven) {
     EXPECT_EQ(stamp.frameRate, 10.0);
     EXPECT_EQ(stampFromJson(stampJson(stamp)), stamp);
 
-    // Before anything was given: SCAN (Type A) as the board starts, everything else unknown.
-    appliedConfiguration.clear();
-    noteBoardClosed();
+    // Before anything was given: SCAN (Type A) as the board starts, the integration time the station
+    // assumes, everything else unknown.
+    board = {};
     const ReferenceStamp bare = now();
     EXPECT_EQ(bare.chipType, "Type A");
     EXPECT_TRUE(bare.boardSerial.isEmpty());
+    EXPECT_TRUE(bare.currentRange.isEmpty());
     EXPECT_FALSE(bare.dacVolts);
-    EXPECT_FALSE(bare.int0Time);
+    EXPECT_EQ(bare.int0Time, 180.0);
+    EXPECT_FALSE(bare.frameRate);
     EXPECT_EQ(stampFromJson(stampJson(bare)), bare);
 }
 
@@ -134,7 +130,7 @@ TEST_F(BoardSettings, EachDifferenceOfEitherReferenceIsNamedOnce) {
     EXPECT_EQ(mismatch.text(1), QString::fromUtf8("References were taken at 150nA, …"));
     EXPECT_EQ(mismatch.text(2), mismatch.text());
     ReferenceStamp unset = now();
-    noteCurrentRange(0); // no range the selector names
+    board.currentRange.clear(); // no range set since the start
     EXPECT_EQ(referenceMismatch({{Reference::FullOn, unset}}, now()).text(1),
               "References were taken at 10nA");
 }

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, VoltageField,
                                            Typed{"20.1", false}, Typed{"21", false}, Typed{"1.2345", false},
                                            Typed{"abc", false}, Typed{"-20.000", false}));
 
-TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButtonsOnly) {
+TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsSaveFrameAndContactButtonsOnly) {
     QMenuBar* bar = window->menuBar();
     QStringList titles;
     QStringList entries;
@@ -104,9 +104,9 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButto
     }
     EXPECT_EQ(titles, (QStringList{"    Setting    ", "    Window    ", "    Help    "}));
     EXPECT_EQ(entries, (QStringList{"Calibration", "Defect correction", "Screen Exchange", "Measurements",
-                                    "Contact Us"}));
+                                    "Save frame…", "Contact Us"}));
 
-    // All seven entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
+    // All eight entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
     QStringList built;
     for (auto* action : window->findChildren<QWidgetAction*>()) {
         auto* button = qobject_cast<QPushButton*>(action->defaultWidget());
@@ -120,5 +120,5 @@ TEST_F(MainWindow, MenusHoldCalibrationScreenExchangeMeasurementsAndContactButto
     }
     built.sort();
     EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Defect correction", "Developer Mode",
-                                  "Language", "Measurements", "Screen Exchange"}));
+                                  "Language", "Measurements", "Save frame…", "Screen Exchange"}));
 }

@@ -289,8 +289,10 @@ TEST_F(Calibration, DefectCorrectionFillsThePictureOnly) {
     EXPECT_EQ(text("label_save"), "Defect correction on");
     const std::vector<std::uint8_t> mask = window->defectMaskInUse();
     ASSERT_EQ(mask.size(), 65536u);
-    EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 13 + 2 * 256 - 1);
-    EXPECT_EQ(mask[143 * 256 + 100], 1);
+    EXPECT_EQ(std::count_if(mask.begin(), mask.end(), [](std::uint8_t code) { return code != 0; }),
+              13 + 2 * 256 - 1);
+    EXPECT_EQ(mask[143 * 256 + 100], 4) << "a pixel of the dead gate line";
+    EXPECT_EQ(mask[20 * 256 + 30], 1) << "a dead pixel";
     const double corrected = greySpread();
     std::cout << "full light after the references: grey spread " << uncorrected << " uncorrected, "
               << corrected << " corrected\n";

@@ -123,7 +123,11 @@ TEST(PixelHealth, FindsEveryKnownDefectAndFlagsNoGoodPixel) {
               static_cast<int>(knownPixels.size()) + flagged);
     EXPECT_EQ(health.defective(), 4 * 256 - 4 + static_cast<int>(knownPixels.size()) + flagged);
     const std::vector<std::uint8_t> mask = health.defectMask();
-    EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), health.defective());
+    EXPECT_EQ(std::count_if(mask.begin(), mask.end(), [](std::uint8_t code) { return code != 0; }),
+              health.defective());
+    for (const Pixel& d : knownPixels) // the class codes, as recordings store them
+        EXPECT_EQ(mask[static_cast<std::size_t>(d.row) * 256 + d.column], static_cast<std::uint8_t>(d.kind));
+    EXPECT_EQ(mask[deadRow * 256 + 1], 4) << "on a defective line";
     EXPECT_TRUE(health.responseUsable);
     EXPECT_NEAR(health.response.median, 500000, 5000);
     EXPECT_EQ(health.noiseMap, panel.offNoise);

@@ -236,6 +236,7 @@ struct DiskRoom {
     const char* what;
     rlim_t bytes; // the largest file the process may write
     std::uint64_t fewestFrames, mostFrames;
+    bool backlog = false; // every frame queued at once: the writer flushes only now and then
 };
 
 class Hdf5RecordingOnAFullDisk : public Hdf5Recording, public ::testing::WithParamInterface<DiskRoom> {};
@@ -249,8 +250,20 @@ TEST_P(Hdf5RecordingOnAFullDisk, TheRecordingStopsAndTheFileKeepsTheFramesBefore
         const FileSizeLimit limit(GetParam().bytes);
         Hdf5RecordingWriter writer(file(), tenNanoampRange());
         ASSERT_EQ(writer.error(), QString());
-        for (std::uint64_t s = 0; s < 20 && pushAndWait(writer, s);)
-            ++s;
+        if (GetParam().backlog) {
+            // Made beforehand, so the writer meets a backlog; it may fill the disk before the last
+            // is pushed, and then refuses the rest.
+            std::vector<CapturedFramePtr> backlog;
+            for (std::uint64_t s = 0; s < 20; ++s)
+                backlog.push_back(frame(s));
+            for (CapturedFramePtr& f : backlog)
+                if (!writer.push(std::move(f)))
+                    break;
+            ASSERT_TRUE(eventually([&] { return writer.failed(); }));
+        } else {
+            for (std::uint64_t s = 0; s < 20 && pushAndWait(writer, s);)
+                ++s;
+        }
         written = writer.framesWritten();
         error = writer.error();
         EXPECT_FALSE(writer.push(frame(20)));
@@ -269,6 +282,7 @@ TEST_P(Hdf5RecordingOnAFullDisk, TheRecordingStopsAndTheFileKeepsTheFramesBefore
 
 INSTANTIATE_TEST_SUITE_P(Room, Hdf5RecordingOnAFullDisk,
                          ::testing::Values(DiskRoom{"ForAFewFrames", 3 << 20, 2, 5},
+                                           DiskRoom{"ForAFewFramesOfABacklog", 3 << 20, 2, 5, true},
                                            DiskRoom{"ForNoFrame", 300 << 10, 0, 0}),
                          [](const auto& info) { return std::string(info.param.what); });
 
@@ -294,10 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
     Places, Hdf5RecordingCannotStart,
     ::testing::Values(
         UnwritablePlace{"DirectoryGone",
-                        [](const QTemporaryDir& d) { return d.filePath("gone/probe_30_Frames.h5"); },
-                        ENOENT},
-        UnwritablePlace{"PathIsADirectory", [](const QTemporaryDir& d) { return d.path(); },
-                        EISDIR},
+                        [](const QTemporaryDir& d) { return d.filePath("gone/probe_30_Frames.h5"); }, ENOENT},
+        UnwritablePlace{"PathIsADirectory", [](const QTemporaryDir& d) { return d.path(); }, EISDIR},
         UnwritablePlace{"DiskFull", [](const QTemporaryDir&) { return QStringLiteral("/dev/full"); },
                         ENOSPC}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -97,7 +97,8 @@ TEST_F(RecorderTest, DataBuffersNFramesThenExportsThem) {
     EXPECT_TRUE(readAll(output("probe_3_Frames.csv")) == readAll("expected.csv"));
     EXPECT_TRUE(readAll(output("probe_3_Frames_raw data.csv")) == readAll("expected_raw.csv"));
     EXPECT_EQ(recorder().lastExport().serial, 1);
-    EXPECT_TRUE(recorder().lastExport().unwritten.isEmpty());
+    EXPECT_TRUE(recorder().lastExport().failures.isEmpty());
+    EXPECT_FALSE(recorder().lastExport().failed);
 }
 
 // A confirmation during a recording may lower N below what is buffered: the next frame exports, into
@@ -129,8 +130,10 @@ TEST_F(RecorderTest, UnwritableDirectoryIsReportedNotHidden) {
     recordRaw(rawFrame(5000));
     recorder().finishExports();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "open failed\nopen failed\n");
-    EXPECT_EQ(recorder().lastExport().unwritten,
-              (QStringList{output("plain/probe_1_Frames.csv"), output("plain/probe_1_Frames_raw data.csv")}));
+    EXPECT_EQ(recorder().lastExport().failures,
+              (QStringList{"Cannot write " + output("plain/probe_1_Frames.csv"),
+                           "Cannot write " + output("plain/probe_1_Frames_raw data.csv")}));
+    EXPECT_TRUE(recorder().lastExport().failed);
     EXPECT_EQ(RunningDataManager::instance()->saveProgress(), -100);
 }
 

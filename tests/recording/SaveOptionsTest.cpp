@@ -38,16 +38,6 @@ protected:
 
     Quorin_VideoThread& thread() const { return *window->acquisitionThread(); }
 
-    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = 60s) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
-
     void startCapture() {
         openBoard();
         click(QStringLiteral("pushButton_2"));

@@ -7,8 +7,13 @@ checked against it, and every current against the conversion of its raw code wor
 independently: x = (v - 4096) * 2**-20 for v above 4095, else 0; x * rangeFactor / int0Time * 1000,
 rounded to float32.
 
+Recordings from the board hold no pattern: they are checked against the CSV raw-sample file of the
+same recording (value for value, frame by frame), and snapshots report the sum of their raw codes.
+
     read_recording.py hdf5 FILE [--swmr]
+    read_recording.py hdf5-csv FILE [RAW_SAMPLE_CSV]
     read_recording.py tiff CURRENT_TIFF RAW_TIFF SEQUENCE RANGE_FACTOR INT0_TIME
+    read_recording.py tiff CURRENT_TIFF RAW_TIFF - RANGE_FACTOR INT0_TIME
 """
 import json
 import os
@@ -64,7 +69,23 @@ def describe(dataset):
     }
 
 
-def read_hdf5(path, swmr):
+def read_csv_frames(path):
+    """The frames of a raw-sample file: per frame 256 lines of 256 comma-terminated values, a trailer
+    line with the frame's index and two empty lines."""
+    frames = []
+    with open(path) as f:
+        lines = f.read().split("\n")
+    line = 0
+    while line + 256 < len(lines):
+        rows = [[int(v) for v in lines[line + r].split(",")[:-1]] for r in range(256)]
+        frames.append(np.array(rows, dtype=np.uint32))
+        if lines[line + 256] != str(len(frames) - 1):
+            raise ValueError(f"frame {len(frames) - 1}: trailer {lines[line + 256]!r}")
+        line += 259
+    return np.array(frames, dtype=np.uint32).reshape(len(frames), 256, 256)
+
+
+def read_hdf5(path, swmr, compare_with=None):
     import h5py
 
     with h5py.File(path, "r", libver="latest", swmr=swmr) as f:
@@ -84,8 +105,11 @@ def read_hdf5(path, swmr):
         current = frames["current"][()]
         result["sequence"] = sequence.tolist()
         result["time"] = frames["time"][()].tolist()
-        result["rawFollowsPattern"] = all(
-            np.array_equal(raw[i].reshape(-1), pattern(s)) for i, s in enumerate(sequence))
+        if compare_with is None:
+            result["rawFollowsPattern"] = all(
+                np.array_equal(raw[i].reshape(-1), pattern(s)) for i, s in enumerate(sequence))
+        elif compare_with:
+            result["rawEqualsCsv"] = bool(np.array_equal(raw, read_csv_frames(compare_with)))
         result["currentFromRaw"] = bool(np.array_equal(
             current, currents(raw, f.attrs["rangeFactor"], f.attrs["int0Time"]))) and current.shape == raw.shape
     return result
@@ -103,7 +127,10 @@ def read_tiff(current_path, raw_path, sequence, range_factor, int0_time):
             result[name] = {"dtype": images[name].dtype.str, "shape": list(images[name].shape),
                             "pages": len(tif.pages), "description": page.description}
     raw = images["raw"]
-    result["rawFollowsPattern"] = bool(np.array_equal(raw.reshape(-1), pattern(sequence)))
+    if sequence == "-":
+        result["rawSum"] = int(raw.astype(np.int64).sum())
+    else:
+        result["rawFollowsPattern"] = bool(np.array_equal(raw.reshape(-1), pattern(int(sequence))))
     result["currentFromRaw"] = bool(np.array_equal(images["current"], currents(raw, range_factor, int0_time)))
     return result
 
@@ -111,8 +138,10 @@ def read_tiff(current_path, raw_path, sequence, range_factor, int0_time):
 def main(argv):
     if argv[1] == "hdf5":
         result = read_hdf5(argv[2], "--swmr" in argv[3:])
+    elif argv[1] == "hdf5-csv":
+        result = read_hdf5(argv[2], False, argv[3] if len(argv) > 3 else "")
     else:
-        result = read_tiff(argv[2], argv[3], int(argv[4]), int(argv[5]), int(argv[6]))
+        result = read_tiff(argv[2], argv[3], argv[4], int(argv[5]), int(argv[6]))
     json.dump(result, sys.stdout)
 
 

@@ -6,7 +6,6 @@
 #include "runstate/AppliedToBoard.h"
 #include "runstate/FramePeriod.h"
 #include "runstate/IntegrationTime.h"
-#include "runstate/OpenBoard.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
@@ -41,8 +40,6 @@ void resetProcessState() {
     noteFramePeriod(BoardMode::Goa, 0);
     noteFramePeriod(BoardMode::Scan, 0);
     appliedConfiguration.clear();
-    noteBoardClosed();
-    forgetCurrentRange();
     noteIntegrationTime(0);
 }
 
@@ -104,6 +101,16 @@ QString MainWindowFixture::text(const QString& objectName) const {
 bool MainWindowFixture::visible(const QString& objectName) const {
     auto* widget = find(objectName);
     return widget && widget->isVisibleTo(window.get());
+}
+
+bool MainWindowFixture::waitFor(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 void MainWindowFixture::openBoard() {

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,10 @@ protected:
     bool visible(const QString& objectName) const; // shown when the window is shown
     // Presses "Open" on the selected board; the test fails unless it then reads "Close".
     void openBoard();
+    // Runs the event loop until `done`; false when `bound` passed first (the bound only ends a test
+    // that went wrong).
+    static bool waitFor(const std::function<bool()>& done,
+                        std::chrono::milliseconds bound = std::chrono::seconds(60));
 
     QDir workDir() const { return QDir(tempDir.path()); }
 
