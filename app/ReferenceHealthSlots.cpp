@@ -30,7 +30,8 @@ quorin::Orientation operatorOrientation() {
 
 // The settings in force as a recording would describe them, in the integration time the board holds.
 quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
-    return quorin::stampOf(recordingMetadata(0, quorin::integrationTimeInForce()), QDateTime::currentDateTime());
+    return quorin::stampOf(recordingMetadata(0, quorin::integrationTimeInForce()),
+                           QDateTime::currentDateTime());
 }
 
 // The reference now in use was taken at the settings in force: they go beside its files, and with both
@@ -110,8 +111,7 @@ void Quorin_Interface::showReferenceMismatch() {
         label_save->setText(QStringLiteral("Cannot read ") + path);
         return;
     }
-    const quorin::ReferenceMismatch mismatch =
-        quorin::referenceMismatch(*stamps, boardStampNow());
+    const quorin::ReferenceMismatch mismatch = quorin::referenceMismatch(*stamps, boardStampNow());
     // The status line has room for the weightiest difference; the stamp in the file has the rest.
     if (!mismatch.empty())
         label_save->setText(mismatch.text(1));

@@ -33,7 +33,9 @@ protected:
         board.currentRange = QStringLiteral("10nA");
         board.int0Time = 180;
     }
-    ReferenceStamp now() const { return stampOf(board, QDateTime(QDate(2025, 3, 1), QTime(9, 30, 12, 345), Qt::UTC)); }
+    ReferenceStamp now() const {
+        return stampOf(board, QDateTime(QDate(2025, 3, 1), QTime(9, 30, 12, 345), Qt::UTC));
+    }
 
     RecordingMetadata board;
 };

@@ -186,8 +186,8 @@ TEST_F(Hdf5Window, KeepsTheDefectMaskInUseBesideTheRawFrames) {
     EXPECT_EQ(read["datasets"]["defectMask"]["shape"].toArray(), (QJsonArray{256, 256}));
     const sim::PanelDefects defects = sim::PanelDefects::typical();
     const auto pixels = [](const auto& list) { return static_cast<int>(list.size()); };
-    EXPECT_EQ(read["defectMaskSum"].toInt(),
-              pixels(defects.dead) * 1 + pixels(defects.hot) * 2 + pixels(defects.noisy) * 3 + (2 * 256 - 1) * 4);
+    EXPECT_EQ(read["defectMaskSum"].toInt(), pixels(defects.dead) * 1 + pixels(defects.hot) * 2 +
+                                                 pixels(defects.noisy) * 3 + (2 * 256 - 1) * 4);
     EXPECT_TRUE(read["currentFromRaw"].toBool()) << "the frames stay raw";
 }
 
