@@ -95,6 +95,26 @@ std::vector<std::uint32_t> Quorin_VideoThread::offMean() const {
     return offMean_;
 }
 
+std::vector<float> Quorin_VideoThread::onNoise() const {
+    std::lock_guard lock(mapsMutex_);
+    return onNoise_;
+}
+
+std::vector<float> Quorin_VideoThread::offNoise() const {
+    std::lock_guard lock(mapsMutex_);
+    return offNoise_;
+}
+
+std::shared_ptr<const DefectCorrection> Quorin_VideoThread::defectCorrection() const {
+    std::lock_guard lock(mapsMutex_);
+    return correction_;
+}
+
+void Quorin_VideoThread::setDefectCorrection(std::shared_ptr<const DefectCorrection> correction) {
+    std::lock_guard lock(mapsMutex_);
+    correction_ = std::move(correction);
+}
+
 QStringList Quorin_VideoThread::takeUnwrittenCalibrationFiles() {
     std::lock_guard lock(mapsMutex_);
     return std::exchange(unwrittenCalibration_, {});
@@ -232,6 +252,8 @@ QImage Quorin_VideoThread::processFrame(RawFrame frame, CapturedFramePtr capture
     if (isSaveData.load(std::memory_order_acquire))
         recorder_.recordRawFrame(frame, std::move(captured));
     buildGreyFrame(frame, *levelMaps(), grey_);
+    if (const auto correction = defectCorrection())
+        correction->apply(grey_);
     orientFrame(grey_, orientation, oriented_, orientScratch_);
     if (isSavePicture.load(std::memory_order_acquire) || isSaveVideo.load(std::memory_order_acquire))
         recorder_.recordOrientedFrame(oriented_);
@@ -256,6 +278,9 @@ void Quorin_VideoThread::collectReferences(RawFrame frame) {
 void Quorin_VideoThread::finishCollection(Reference kind) {
     const std::vector<std::uint32_t>& means = collector_.means();
     const bool fullOn = kind == Reference::FullOn;
+    std::vector<float> noise(frame::pixelCount);
+    temporalNoise(collector_.samples(), rangeFactor.load(std::memory_order_relaxed),
+                  int0Time.load(std::memory_order_relaxed), std::span<float, frame::pixelCount>(noise));
     {
         std::lock_guard lock(mapsMutex_);
         std::vector<std::uint32_t> lower = maps_->minMap();
@@ -263,6 +288,7 @@ void Quorin_VideoThread::finishCollection(Reference kind) {
         levelsFromMeans(means, fullOn ? fullOnLevelFactor : fullOffLevelFactor, fullOn ? upper : lower);
         maps_ = std::make_shared<const LevelMaps>(std::move(lower), std::move(upper));
         (fullOn ? onMean_ : offMean_) = means;
+        (fullOn ? onNoise_ : offNoise_) = std::move(noise);
     }
     const QStringList unwritten = writeCalibrationFiles(
         kind, means, rangeFactor.load(std::memory_order_relaxed), int0Time.load(std::memory_order_relaxed));

@@ -4,6 +4,7 @@
 
 #include "acquisition/BlockAssembler.h"
 #include "acquisition/CapturedFrame.h"
+#include "acquisition/DefectCorrection.h"
 #include "acquisition/GreyMapping.h"
 #include "acquisition/LatestFrame.h"
 #include "acquisition/LevelMaps.h"
@@ -85,6 +86,14 @@ public:
     // Trimmed means of the last finished Full-ON / Full-OFF collection (empty before the first).
     std::vector<std::uint32_t> onMean() const;
     std::vector<std::uint32_t> offMean() const;
+    // Temporal noise of the same collections, nA per pixel (temporalNoise).
+    std::vector<float> onNoise() const;
+    std::vector<float> offNoise() const;
+
+    // The correction of defective pixels the next frame's picture gets; null (the default) for none.
+    // Safe from any thread.
+    std::shared_ptr<const quorin::DefectCorrection> defectCorrection() const;
+    void setDefectCorrection(std::shared_ptr<const quorin::DefectCorrection> correction);
     // The calibration files the finished collections could not write, since the last call.
     QStringList takeUnwrittenCalibrationFiles();
 
@@ -141,6 +150,9 @@ private:
     std::shared_ptr<const quorin::LevelMaps> maps_;
     std::vector<std::uint32_t> onMean_;
     std::vector<std::uint32_t> offMean_;
+    std::vector<float> onNoise_;
+    std::vector<float> offNoise_;
+    std::shared_ptr<const quorin::DefectCorrection> correction_;
     QStringList unwrittenCalibration_;
 
     quorin::LatestFrame published_;

@@ -1,7 +1,10 @@
 #include "acquisition/ReferenceCollection.h"
 
+#include "acquisition/CalibrationFiles.h"
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace quorin {
 
@@ -59,6 +62,34 @@ void trimmedMeansReference(SampleStore store, std::span<std::uint32_t, frame::pi
         for (int s = 1; s < referenceFrames - 1; ++s)
             sum += samples[s];
         means[p] = sum / 13u;
+    }
+}
+
+void temporalNoise(SampleStore store, int rangeFactor, int int0Time,
+                   std::span<float, frame::pixelCount> noise) {
+    // currentValue is (max(v, 4096) − 4096) times one factor, so the deviation of the codes so clipped,
+    // times that factor, is the deviation of the currents.
+    const double nanoAmperesPerCode = currentValue(frame::zeroSignal + 1, rangeFactor, int0Time);
+    constexpr std::size_t run = 64;
+    for (std::size_t first = 0; first < frame::pixelCount; first += run) {
+        double sum[run] = {}, squares[run] = {};
+        for (int s = 0; s < referenceFrames; ++s) {
+            const std::uint32_t* slot = store.data() + s * frame::pixelCount + first;
+            for (std::size_t i = 0; i < run; ++i)
+                sum[i] += slot[i] > frame::zeroSignal ? slot[i] - frame::zeroSignal : 0u;
+        }
+        for (std::size_t i = 0; i < run; ++i)
+            sum[i] /= referenceFrames;
+        for (int s = 0; s < referenceFrames; ++s) {
+            const std::uint32_t* slot = store.data() + s * frame::pixelCount + first;
+            for (std::size_t i = 0; i < run; ++i) {
+                const double d = (slot[i] > frame::zeroSignal ? slot[i] - frame::zeroSignal : 0u) - sum[i];
+                squares[i] += d * d;
+            }
+        }
+        for (std::size_t i = 0; i < run; ++i)
+            noise[first + i] =
+                static_cast<float>(std::sqrt(squares[i] / (referenceFrames - 1)) * nanoAmperesPerCode);
     }
 }
 

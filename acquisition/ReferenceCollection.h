@@ -25,6 +25,11 @@ void trimmedMeans(SampleStore store, std::span<std::uint32_t, frame::pixelCount>
 // The same by sorting each pixel's 15 samples: the reference the fast path must match.
 void trimmedMeansReference(SampleStore store, std::span<std::uint32_t, frame::pixelCount> means);
 
+// Each pixel's temporal noise: the standard deviation (n − 1) of its 15 samples as currents in nA,
+// converted as currentValue converts them.
+void temporalNoise(SampleStore store, int rangeFactor, int int0Time,
+                   std::span<float, frame::pixelCount> noise);
+
 // levelFromMean of every mean.
 void levelsFromMeans(std::span<const std::uint32_t> means, double factor, std::span<std::uint32_t> levels);
 
@@ -37,6 +42,8 @@ public:
 
     int slot() const { return slot_; } // the slot the next frame fills, 0 … 14
     const std::vector<std::uint32_t>& means() const { return means_; }
+    // The 15 frames of the last finished collection (until the next frame is added).
+    SampleStore samples() const { return SampleStore(store_.data(), store_.size()); }
 
 private:
     std::vector<std::uint32_t> store_; // allocated by the first collection, then kept

@@ -13,6 +13,8 @@
 
 #include <QLabel>
 
+#include <vector>
+
 namespace {
 
 // Arms a reference collection on the acquisition thread; false when nothing was armed. The two
@@ -55,26 +57,34 @@ void Quorin_Interface::on_GetMin() {
 
 void Quorin_Interface::threadSetMaxMinDialog() {
     RunningDataManager* state = RunningDataManager::instance();
+    std::vector<quorin::Reference> taken;
     if (state->fullOnDone()) {
         label_save->setText(QStringLiteral("Full-On set success"));
         state->setFullOnDone(false);
+        taken.push_back(quorin::Reference::FullOn);
     }
     if (state->fullOffDone()) {
         label_save->setText(QStringLiteral("Full-Off set success"));
         state->setFullOffDone(false);
+        taken.push_back(quorin::Reference::FullOff);
     }
     // The reference is in use either way, but the toggle can only load what reached the files.
     for (const QString& file : videoThread->takeUnwrittenCalibrationFiles())
         quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
+    for (quorin::Reference kind : taken)
+        referenceTaken(kind);
 }
 
 void Quorin_Interface::on_Calibration_click() {
     if (calibrationApplied) {
         videoThread->resetLevelMaps();
         calibrationApplied = false;
+        referencesInUse = false;
         return;
     }
     videoThread->loadLevelMaps(quorin::calibrationPaths(quorin::Reference::FullOn).meanFile,
                                quorin::calibrationPaths(quorin::Reference::FullOff).meanFile);
     calibrationApplied = true; // also when a file could not be read: its map stays as it was
+    referencesInUse = true;
+    showReferenceMismatch();
 }

@@ -38,8 +38,11 @@ bool Quorin_Interface::boardTakesSettings() {
 }
 
 void Quorin_Interface::on_TFTConfig_click() {
-    if (boardTakesSettings() && sendVoltages())
+    if (boardTakesSettings() && sendVoltages()) {
         label_save->setText(QStringLiteral("Voltage set success"));
+        if (referencesInUse)
+            showReferenceMismatch();
+    }
 }
 
 bool Quorin_Interface::sendVoltages() {
@@ -50,8 +53,8 @@ bool Quorin_Interface::sendVoltages() {
         quorin::dialogs::message(QStringLiteral("Some GOA input fields are empty"));
         return false;
     }
-    if (quorin::applyConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, checkedChip()), lastStatus) !=
-        FT_OK) {
+    if (quorin::applyConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, checkedChip()),
+                                   lastStatus) != FT_OK) {
         cannotReachBoard();
         return false;
     }
@@ -63,8 +66,11 @@ quorin::ChipType Quorin_Interface::checkedChip() const {
 }
 
 void Quorin_Interface::onCurrentSetting() {
-    if (boardTakesSettings() && sendRange())
+    if (boardTakesSettings() && sendRange()) {
         label_save->setText(QStringLiteral("Current set success"));
+        if (referencesInUse)
+            showReferenceMismatch();
+    }
 }
 
 bool Quorin_Interface::sendRange() {
@@ -90,8 +96,11 @@ bool Quorin_Interface::sendRange() {
 }
 
 void Quorin_Interface::on_Chip_switch() {
-    if (boardTakesSettings() && switchChip())
+    if (boardTakesSettings() && switchChip()) {
         quorin::dialogs::message(QStringLiteral("Chip select success Need reset voltage"));
+        if (referencesInUse)
+            showReferenceMismatch();
+    }
 }
 
 bool Quorin_Interface::switchChip() {

@@ -48,6 +48,10 @@ void Quorin_Interface::createMenuBar() {
               screenExchangeButton);
     makeEntry(QStringLiteral("Measurements"), "measurementsButton", measurementsAction, measurementsButton);
     makeEntry(QStringLiteral("Save frame…"), "saveFrameButton", saveFrameAction, saveFrameButton);
+    makeEntry(QStringLiteral("Defect correction"), "defectCorrectionButton", defectCorrectionAction,
+              defectCorrectionButton);
+    defectCorrectionButton->setCheckable(true);
+    defectCorrectionButton->setStyleSheet(quorin::styles::menuToggleEntry);
     makeEntry(QStringLiteral("Save preset…"), "savePresetButton", savePresetAction, savePresetButton);
     makeEntry(QStringLiteral("Load preset…"), "loadPresetButton", loadPresetAction, loadPresetButton);
     makeEntry(QStringLiteral("Reconnect automatically"), "reconnectButton", reconnectAction, reconnectButton);
@@ -56,6 +60,7 @@ void Quorin_Interface::createMenuBar() {
     setReconnectAutomatically(reconnectButton->isChecked()); // its tick
 
     settingMenu->addAction(calibrationAction);
+    settingMenu->addAction(defectCorrectionAction);
     settingMenu->addAction(savePresetAction);
     settingMenu->addAction(loadPresetAction);
     settingMenu->addAction(reconnectAction);
@@ -72,6 +77,8 @@ void Quorin_Interface::createMenuBar() {
     connect(contactUsButton, &QPushButton::clicked, this, &Quorin_Interface::ConnectUs);
     connect(screenExchangeButton, &QPushButton::clicked, this, &Quorin_Interface::toggleFullscreen);
     connect(calibrationButton, &QPushButton::clicked, this, &Quorin_Interface::on_Calibration_click);
+    connect(defectCorrectionButton, &QPushButton::clicked, this,
+            &Quorin_Interface::on_DefectCorrection_click);
     connect(measurementsButton, &QPushButton::clicked, this, &Quorin_Interface::showMeasurements);
     connect(saveFrameButton, &QPushButton::clicked, this, &Quorin_Interface::saveFrame);
     connect(savePresetButton, &QPushButton::clicked, this, &Quorin_Interface::savePreset);

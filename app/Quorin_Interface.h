@@ -12,8 +12,11 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QCloseEvent;
@@ -35,12 +38,15 @@ class QTimer;
 class QVBoxLayout;
 class QWidgetAction;
 class Quorin_VideoThread;
+namespace quorin {
+enum class Reference;
+struct RecordingMetadata;
+struct ReferenceStamp;
+} // namespace quorin
 namespace quorin::measure {
 class MeasurementsWindow;
-}
-namespace quorin {
-struct RecordingMetadata;
-}
+struct PixelHealth;
+} // namespace quorin::measure
 
 class Quorin_Interface : public QMainWindow {
     Q_OBJECT
@@ -52,12 +58,18 @@ public:
     // so the process can stop it before anything it uses is destroyed (see Station.h).
     Quorin_VideoThread* acquisitionThread() const { return videoThread; }
 
+    // The defect mask the picture is corrected with while "Defect correction" is on: 65,536 bytes in the
+    // board's pixel order, each pixel's class code (PixelHealth::defectMask; 0 for a good pixel). Empty
+    // while it is off. An HDF5 recording stores it beside its frames.
+    std::vector<std::uint8_t> defectMaskInUse() const;
+
 public slots:
     void on_Open_Close_click();
     void keyPressEvent(QKeyEvent* event) override;
     void on_TFTConfig_click();
     void on_Capture_click();
     void on_Calibration_click();
+    void on_DefectCorrection_click();
     void on_Save_click();
     void DevelopModeSlot();
     void ConnectUs();
@@ -126,6 +138,7 @@ protected:
     QWidgetAction* contactUsAction = nullptr;
     QWidgetAction* screenExchangeAction = nullptr;
     QWidgetAction* measurementsAction = nullptr;
+    QWidgetAction* defectCorrectionAction = nullptr;
     QWidgetAction* saveFrameAction = nullptr;
     QWidgetAction* savePresetAction = nullptr;
     QWidgetAction* loadPresetAction = nullptr;
@@ -136,6 +149,7 @@ protected:
     QPushButton* contactUsButton = nullptr;
     QPushButton* screenExchangeButton = nullptr;
     QPushButton* measurementsButton = nullptr;
+    QPushButton* defectCorrectionButton = nullptr; // checkable: on while the picture is corrected
     QPushButton* saveFrameButton = nullptr;
     QPushButton* savePresetButton = nullptr;
     QPushButton* loadPresetButton = nullptr;
@@ -314,12 +328,24 @@ private:
     void closeWhenExported();
     // Every board write of the developer window goes through the board open now, or through none.
     void shareBoardWithDeveloperWindow();
+    // A finished reference: its settings stamp, then the pixel health of the latest pair.
+    void referenceTaken(quorin::Reference kind);
+    void evaluatePixelHealth();
+    void usePixelHealth(std::shared_ptr<const quorin::measure::PixelHealth> health, const QString& origin);
+    // The settings the references in use were taken at, where they differ from those in force, in the
+    // status line.
+    void showReferenceMismatch();
+    quorin::ReferenceStamp boardStampNow() const;
 
     QRegularExpressionValidator* voltageValidator = nullptr;
 
     quorin::SettingsModel settings;
     // The "Calibration" toggle: true means its next click resets the level maps, false that it loads them.
     bool calibrationApplied = true;
+    // The level maps come from references (loaded or taken), not the defaults.
+    bool referencesInUse = false;
+    // The pixel health of the latest references, of this run or read back; null before any.
+    std::shared_ptr<const quorin::measure::PixelHealth> pixelHealth;
     // Minimum and maximum size of the window while full screen has lifted them.
     std::optional<std::pair<QSize, QSize>> sizeLimitsBeforeFullscreen;
 };

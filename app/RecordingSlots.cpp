@@ -147,7 +147,7 @@ quorin::RecordingMetadata Quorin_Interface::recordingMetadata(int framesRequeste
     metadata.orientation = {runState->rotationAngle(), runState->mirrorOn() == 1};
     metadata.programVersion = QStringLiteral(QUORIN_PROGRAM_VERSION);
     metadata.framesRequested = static_cast<std::uint64_t>(framesRequested);
-    // No defect mask is in use yet: metadata.defectMask stays empty.
+    metadata.defectMask = defectMaskInUse(); // empty while "Defect correction" is off
     return metadata;
 }
 

@@ -69,5 +69,8 @@ inline const QString menuEntry = QStringLiteral(
     "QPushButton { background-color: #e4d8cb; color: #1a1a1a; font-size: 12px; text-align: left; "
     "padding: 4px 20px 4px 10px; border: none; border-bottom: 1px solid #CC8C6A26; }"
     "QPushButton:hover { background-color: #CC8C6A26; }");
+// An entry that stays on until clicked again: shown pressed while on.
+inline const QString menuToggleEntry =
+    menuEntry + QStringLiteral("QPushButton:checked { background-color: #c9b29a; font-weight: bold; }");
 
 } // namespace quorin::styles

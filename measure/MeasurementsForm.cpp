@@ -1,6 +1,8 @@
-// The Measurements window's form, built in code: readouts on the left, the three plots on the right.
+// The Measurements window's form, built in code: readouts on the left, the three plots on the right;
+// the pixel health in a tab of its own.
 #include "measure/MeasurementPlots.h"
 #include "measure/MeasurementsWindow.h"
+#include "measure/PixelHealthView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace quorin::measure {
@@ -108,9 +111,16 @@ void MeasurementsWindow::buildForm() {
                 {span_, pause_, clear_, save_});
     plotSection(plots, QStringLiteral("Profile through the region's centre"), profile_, {profileAxis_});
 
-    auto* columns = new QHBoxLayout(this);
+    auto* live = new QWidget;
+    auto* columns = new QHBoxLayout(live);
     columns->addLayout(readouts);
     columns->addLayout(plots, 1);
+    pixelHealth_ = new PixelHealthView;
+    auto* tabs = named(new QTabWidget, "measurementTabs");
+    tabs->addTab(live, QStringLiteral("Live"));
+    tabs->addTab(pixelHealth_, QStringLiteral("Pixel health"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
 }
 
 } // namespace quorin::measure

@@ -120,10 +120,10 @@ bool MeasurementsWindow::takeFrame() {
 }
 
 // Every frame feeds the statistics and the time series; the drawing waits for the display rate and
-// for the window to be seen.
+// for the live tab to be seen.
 void MeasurementsWindow::poll() {
     takeFrame();
-    if (stale_ && isVisible() && sinceRefresh_.elapsed() >= redrawInterval.count())
+    if (stale_ && histogram_->isVisible() && sinceRefresh_.elapsed() >= redrawInterval.count())
         refresh();
 }
 

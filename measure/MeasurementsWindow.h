@@ -1,7 +1,7 @@
 // The "Measurements" window: statistics, histogram, the region's mean over time and a line profile of
 // the newest frame, the acquisition figures, and the pixel under the cursor on the main window's
-// picture. A normal top-level window kept for the whole run; it takes frames from the hand-over
-// without ever making the acquisition wait.
+// picture; and in a second tab the pixel health of the references. A normal top-level window kept for the
+// whole run; it takes frames from the hand-over without ever making the acquisition wait.
 #pragma once
 
 #include "acquisition/LatestFrame.h"
@@ -26,6 +26,7 @@ namespace quorin::measure {
 
 class HistogramPlot;
 class PictureProbe;
+class PixelHealthView;
 class ProfilePlot;
 class SeriesPlot;
 
@@ -55,6 +56,8 @@ public:
     PictureProbe* watchPicture(QLabel* picture);
 
     const LiveMeasurements& measurements() const { return measurements_; }
+    // The "Pixel health" tab.
+    PixelHealthView* pixelHealth() const { return pixelHealth_; }
 
 public slots:
     // Takes the newest frame from the source, if any; true when something was taken or skipped.
@@ -110,6 +113,7 @@ private:
     HistogramPlot* histogram_ = nullptr;
     SeriesPlot* series_ = nullptr;
     ProfilePlot* profile_ = nullptr;
+    PixelHealthView* pixelHealth_ = nullptr;
 };
 
 } // namespace quorin::measure

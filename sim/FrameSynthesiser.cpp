@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace quorin::sim {
 namespace {
@@ -48,7 +50,7 @@ float sceneAt(int row, int col) {
 
 } // namespace
 
-FrameSynthesiser::FrameSynthesiser(const std::string& serial)
+FrameSynthesiser::FrameSynthesiser(const std::string& serial, PanelDefects defects)
     : dark_(samplesPerFrame), gain_(samplesPerFrame), scene_(samplesPerFrame) {
     SpreadRandom random(fnv1a(serial));
     std::vector<float> columnOffset(frameSide), columnGain(frameSide);
@@ -65,29 +67,68 @@ FrameSynthesiser::FrameSynthesiser(const std::string& serial)
                 1.0f + 0.1f * (2.0f * columnGain[col] - 1.0f) + 0.1f * (2.0f * random.uniform() - 1.0f);
             scene_[p] = sceneAt(row, col);
         }
+    setDefects(std::move(defects));
 }
 
-float FrameSynthesiser::fullLightSignal(std::uint32_t int0Ticks) {
-    // 166 µs (6640 ticks) gives two thirds of the saturation signal; the brightest pixel at
+void FrameSynthesiser::setDefects(PanelDefects defects) {
+    defects_ = std::move(defects);
+    shownDark_ = dark_;
+    shownGain_ = gain_;
+    noiseScale_.assign(samplesPerFrame, 1.0f);
+    const auto at = [](int row, int column) -> std::optional<std::size_t> {
+        if (row < 0 || row >= frameSide || column < 0 || column >= frameSide)
+            return std::nullopt;
+        return static_cast<std::size_t>(row) * frameSide + static_cast<std::size_t>(column);
+    };
+    for (int row : defects_.deadRows)
+        for (int column = 0; column < frameSide; ++column)
+            if (const auto p = at(row, column))
+                shownGain_[*p] = 0.0f;
+    for (int column : defects_.noisyColumns)
+        for (int row = 0; row < frameSide; ++row)
+            if (const auto p = at(row, column))
+                noiseScale_[*p] = PanelDefects::noisyLineFactor;
+    for (const PanelPixel& pixel : defects_.dead)
+        if (const auto p = at(pixel.row, pixel.column))
+            shownGain_[*p] = 0.0f;
+    for (const PanelPixel& pixel : defects_.hot)
+        if (const auto p = at(pixel.row, pixel.column))
+            shownDark_[*p] += PanelDefects::hotDarkExcess;
+    for (const PanelPixel& pixel : defects_.noisy)
+        if (const auto p = at(pixel.row, pixel.column))
+            noiseScale_[*p] = PanelDefects::noisyPixelFactor;
+}
+
+float FrameSynthesiser::collectionEfficiency(double biasVolts) {
+    return static_cast<float>(std::clamp(1.0 + biasVolts / 10.0, 0.0, 2.0));
+}
+
+float FrameSynthesiser::lightSignal(std::uint32_t int0Ticks, double biasVolts) {
+    // At 0 V, 166 µs (6640 ticks) gives two thirds of the saturation signal; the brightest pixel at
     // saturation still stays inside 20 bits.
     constexpr float saturation = 850000.0f;
     constexpr float tau = 6044.0f;
-    return saturation * (1.0f - std::exp(-static_cast<float>(int0Ticks) / tau));
+    const float collected = collectionEfficiency(biasVolts) * static_cast<float>(int0Ticks);
+    return saturation * (1.0f - std::exp(-collected / tau));
 }
 
-void FrameSynthesiser::synthesise(LightSource light, std::uint32_t int0Ticks, std::uint32_t* noiseState,
-                                  std::vector<std::uint32_t>& out) const {
+double FrameSynthesiser::biasVolts(const BoardConfiguration& board) {
+    return board.dacCodes[tftBiasSlot] * 40.0 / 65536.0 - 20.0;
+}
+
+void FrameSynthesiser::synthesise(LightSource light, const BoardConfiguration& board,
+                                  std::uint32_t* noiseState, std::vector<std::uint32_t>& out) const {
     out.resize(samplesPerFrame);
-    const float signal = light == LightSource::Dark ? 0.0f : fullLightSignal(int0Ticks);
+    const float signal = light == LightSource::Dark ? 0.0f : lightSignal(board.int0Ticks, biasVolts(board));
     const bool scene = light == LightSource::Scene;
     std::uint32_t state = noiseState ? *noiseState : 0;
     for (std::size_t p = 0; p < samplesPerFrame; ++p) {
-        float v = dark_[p] + gain_[p] * signal * (scene ? scene_[p] : 1.0f);
+        float v = shownDark_[p] + shownGain_[p] * signal * (scene ? scene_[p] : 1.0f);
         if (noiseState) {
             state ^= state << 13; // xorshift32
             state ^= state >> 17;
             state ^= state << 5;
-            v += static_cast<float>(static_cast<int>(state >> 23) - noiseAmplitude);
+            v += noiseScale_[p] * static_cast<float>(static_cast<int>(state >> 23) - noiseAmplitude);
         }
         out[p] = static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.0f, static_cast<float>(maxCode)));
     }

@@ -5,8 +5,8 @@
 #include "sim/ReceiveQueue.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
+#include <utility>
 
 namespace quorin::sim {
 namespace {
@@ -17,17 +17,6 @@ std::uint32_t bigEndian(const std::uint8_t* at, int bytes) {
     for (int i = 0; i < bytes; ++i)
         value = (value << 8) | at[i];
     return value;
-}
-
-// The TFT bias sets how much of the light the photodiodes collect: efficiency 1 + V / 10 V, clamped
-// to 0 … 2 (none at −10 V and below, 1 at 0 V, the board out of the box). Collecting a share of the
-// light for the integration time charges the integrator as the whole light would in that share of the
-// time, so the frame is synthesised with the integration time scaled by it.
-std::uint32_t collectingTicks(const BoardConfiguration& board) {
-    constexpr std::size_t tftBiasSlot = 3;
-    const double biasVolts = board.dacCodes[tftBiasSlot] * 40.0 / 65536.0 - 20.0;
-    const double efficiency = std::clamp(1.0 + biasVolts / 10.0, 0.0, 2.0);
-    return static_cast<std::uint32_t>(std::lround(board.int0Ticks * efficiency));
 }
 
 template <std::size_t N>
@@ -144,6 +133,16 @@ std::uint8_t SimulatedBoard::ignoredPacket() const {
     return ignoredPacket_;
 }
 
+void SimulatedBoard::setDefects(PanelDefects defects) {
+    std::lock_guard lock(mutex_);
+    synthesiser_->setDefects(std::move(defects));
+}
+
+PanelDefects SimulatedBoard::defects() const {
+    std::lock_guard lock(mutex_);
+    return synthesiser_->defects();
+}
+
 std::vector<HostWrite> SimulatedBoard::writeLog() const {
     std::lock_guard lock(mutex_);
     return {log_.begin(), log_.end()};
@@ -202,8 +201,11 @@ std::vector<std::uint32_t> SimulatedBoard::lastFrame() const {
 }
 
 std::vector<std::uint32_t> SimulatedBoard::noiseFreeFrame(LightSource light, std::uint32_t int0Ticks) const {
+    std::lock_guard lock(mutex_);
+    BoardConfiguration board = applied_;
+    board.int0Ticks = int0Ticks;
     std::vector<std::uint32_t> frame;
-    synthesiser_->synthesise(light, int0Ticks, nullptr, frame); // the synthesiser never changes
+    synthesiser_->synthesise(light, board, nullptr, frame);
     return frame;
 }
 
@@ -357,8 +359,7 @@ void SimulatedBoard::onCommand(const HostCommand& command) {
     case 0x03: {
         Clock::time_point readyAt = now;
         if (command.c2 == 0x00 || lastFrame_.empty()) {
-            synthesiser_->synthesise(light_, collectingTicks(applied_), noiseFree_ ? nullptr : &noiseState_,
-                                     lastFrame_);
+            synthesiser_->synthesise(light_, applied_, noiseFree_ ? nullptr : &noiseState_, lastFrame_);
             ++framesSynthesised_;
         }
         if (command.c2 == 0x00) {

@@ -7,6 +7,7 @@
 
 #include "device/DriverBackend.h"
 #include "device/ReceiveEvent.h"
+#include "sim/PanelDefects.h"
 
 #include <array>
 #include <chrono>
@@ -105,6 +106,10 @@ public:
     // read-back shows what it holds instead; 0: it takes them all.
     void setIgnoredPacket(std::uint8_t type);
     std::uint8_t ignoredPacket() const;
+    // The panel's dead, hot and noisy pixels and lines; PanelDefects::typical() until told otherwise,
+    // {} for a flawless panel.
+    void setDefects(PanelDefects defects);
+    PanelDefects defects() const;
 
     // Observation.
     std::vector<HostWrite> writeLog() const;
@@ -122,7 +127,8 @@ public:
     std::size_t framesSynthesised() const;
     // Samples of the frame synthesised at the last block request 0 (empty before the first).
     std::vector<std::uint32_t> lastFrame() const;
-    // The frame this board shows for a light source and integration time, without noise.
+    // The frame this board shows for a light source and integration time, without noise, with its
+    // defects and the TFT bias it has applied.
     std::vector<std::uint32_t> noiseFreeFrame(LightSource light, std::uint32_t int0Ticks) const;
 
     // Driver side. `session` is the token returned by hostOpen; a stale session fails.

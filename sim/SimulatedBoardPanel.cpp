@@ -62,6 +62,12 @@ SimulatedBoardPanel::SimulatedBoardPanel(std::shared_ptr<SimulatedBoard> board, 
     connect(ignored_, QOverload<int>::of(&QComboBox::activated), this,
             [this] { board_->setIgnoredPacket(static_cast<std::uint8_t>(ignored_->currentData().toInt())); });
 
+    // Switches between the typical set of dead, hot and noisy pixels and lines and a flawless panel.
+    defects_ = new QCheckBox("Panel defects");
+    defects_->setObjectName("checkBoxDefects");
+    connect(defects_, &QCheckBox::toggled, this,
+            [this](bool on) { board_->setDefects(on ? PanelDefects::typical() : PanelDefects{}); });
+
     auto* faults = new QHBoxLayout;
     faults->addWidget(unplug_);
     faults->addWidget(plugBack_);
@@ -73,6 +79,7 @@ SimulatedBoardPanel::SimulatedBoardPanel(std::shared_ptr<SimulatedBoard> board, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QString::fromStdString("Board " + board_->serial())));
     layout->addWidget(light);
+    layout->addWidget(defects_);
     layout->addLayout(faults);
     layout->addWidget(powerOnDefaults_);
     layout->addLayout(ignoring);
@@ -91,6 +98,8 @@ void SimulatedBoardPanel::refresh() {
     const QSignalBlocker quiet(stall_); // showing the state must not change it
     stall_->setChecked(board_->isStalled());
     ignored_->setCurrentIndex(std::max(0, ignored_->findData(int{board_->ignoredPacket()})));
+    const QSignalBlocker quietDefects(defects_);
+    defects_->setChecked(!board_->defects().empty());
 }
 
 void SimulatedBoardPanel::unplug() {

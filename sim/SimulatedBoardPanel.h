@@ -1,4 +1,5 @@
-// The "Simulated board" window: the light source over the panel and the faults of one board.
+// The "Simulated board" window: the light source over the panel, the panel's defects and the faults of
+// one board.
 #pragma once
 
 #include "sim/SimulatedBoard.h"
@@ -36,6 +37,7 @@ private:
     QPushButton* stall_;
     QCheckBox* powerOnDefaults_; // Plug back brings the board back fresh; unticked, as it was
     QComboBox* ignored_;         // the packet the board drops, or none
+    QCheckBox* defects_;
 };
 
 } // namespace quorin::sim

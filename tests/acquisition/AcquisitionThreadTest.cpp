@@ -203,6 +203,7 @@ TEST_F(AcquisitionThread, StalledBoardStopsWithinASecond) {
 TEST_F(AcquisitionThread, DarkThenFullLightCollectionsWriteTheFilesAndFlattenThePicture) {
     listen();
     board().setNoiseFree(false);
+    board().setDefects({}); // a flawless panel flattens wholly; dead pixels would show white
     board().setLightSource(LightSource::Dark);
     thread.startAcquisition(handle, FT_OK);
     ASSERT_TRUE(waitForPictures(1));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -106,4 +107,40 @@ TEST(ReferenceCollector, OtherReferenceStartsAfresh) {
         ASSERT_FALSE(collector.add(Reference::FullOff, view(uniformFrame(5000))));
     ASSERT_TRUE(collector.add(Reference::FullOff, view(uniformFrame(5000))));
     EXPECT_EQ(collector.means().front(), 5000u);
+}
+
+// The noise map: each pixel's sample deviation (n − 1) of its 15 currents, clipped at zero signal as
+// the current conversion clips, in nA.
+TEST(TemporalNoise, IsTheDeviationOfEachPixelsCurrents) {
+    std::vector<std::uint32_t> store(quorin::referenceFrames * frame::pixelCount, 5000);
+    const auto put = [&](std::size_t p, auto sampleOf) {
+        for (int s = 0; s < quorin::referenceFrames; ++s)
+            store[s * frame::pixelCount + p] = sampleOf(s);
+    };
+    put(1, [](int s) { return s % 2 ? 5100u : 4900u; }); // ±100 codes
+    put(2, [](int s) { return s % 2 ? 4196u : 3000u; }); // 100 codes, or no signal
+    put(65535, [](int s) { return 10000u + 70u * s; });  // a ramp
+    std::vector<float> noise(frame::pixelCount);
+    quorin::temporalNoise(quorin::SampleStore(store.data(), store.size()), 4, 180,
+                          std::span<float, frame::pixelCount>(noise));
+
+    const double nanoAmperesPerCode = 9.5367431640625e-7 * 4 / 180 * 1000;
+    const auto deviation = [](std::vector<double> v) {
+        double mean = 0, squares = 0;
+        for (double x : v)
+            mean += x / v.size();
+        for (double x : v)
+            squares += (x - mean) * (x - mean);
+        return std::sqrt(squares / (v.size() - 1));
+    };
+    std::vector<double> alternating, clipped, ramp;
+    for (int s = 0; s < quorin::referenceFrames; ++s) {
+        alternating.push_back(s % 2 ? 1004 : 804);
+        clipped.push_back(s % 2 ? 100 : 0);
+        ramp.push_back(70.0 * s);
+    }
+    EXPECT_EQ(noise[0], 0.0f);
+    EXPECT_FLOAT_EQ(noise[1], deviation(alternating) * nanoAmperesPerCode);
+    EXPECT_FLOAT_EQ(noise[2], deviation(clipped) * nanoAmperesPerCode);
+    EXPECT_FLOAT_EQ(noise[65535], deviation(ramp) * nanoAmperesPerCode);
 }

@@ -88,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, VoltageField,
                                            Typed{"20.1", false}, Typed{"21", false}, Typed{"1.2345", false},
                                            Typed{"abc", false}, Typed{"-20.000", false}));
 
-TEST_F(MainWindow,
-       MenusHoldCalibrationPresetsReconnectScreenExchangeMeasurementsSaveFrameAndContactButtonsOnly) {
+TEST_F(MainWindow, MenusHoldEveryEntryInItsMenuAndNoOther) {
     QMenuBar* bar = window->menuBar();
     QStringList titles;
     QStringList entries;
@@ -104,10 +103,11 @@ TEST_F(MainWindow,
         }
     }
     EXPECT_EQ(titles, (QStringList{"    Setting    ", "    Window    ", "    Help    "}));
-    EXPECT_EQ(entries, (QStringList{"Calibration", "Save preset…", "Load preset…", "Reconnect automatically",
-                                    "Screen Exchange", "Measurements", "Save frame…", "Contact Us"}));
+    EXPECT_EQ(entries, (QStringList{"Calibration", "Defect correction", "Save preset…", "Load preset…",
+                                    "Reconnect automatically", "Screen Exchange", "Measurements",
+                                    "Save frame…", "Contact Us"}));
 
-    // All ten entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
+    // All eleven entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
     QStringList built;
     for (auto* action : window->findChildren<QWidgetAction*>()) {
         auto* button = qobject_cast<QPushButton*>(action->defaultWidget());
@@ -120,7 +120,7 @@ TEST_F(MainWindow,
         }
     }
     built.sort();
-    EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Developer Mode", "Language", "Load preset…",
-                                  "Measurements", "Reconnect automatically", "Save frame…", "Save preset…",
-                                  "Screen Exchange"}));
+    EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Defect correction", "Developer Mode",
+                                  "Language", "Load preset…", "Measurements", "Reconnect automatically",
+                                  "Save frame…", "Save preset…", "Screen Exchange"}));
 }

@@ -1,18 +1,25 @@
 // The calibration workflow of the real main window: Full-ON and Full-OFF against the simulated board,
-// and the "Calibration" toggle between the default level maps and the stored ones.
+// the "Calibration" toggle between the default level maps and the stored ones, and what the references
+// say beyond their maps: the pixel health, the defect correction and the settings stamp.
 #include "acquisition/CalibrationFiles.h"
-#include "developer/Developer_Mode.h"
-#include "tests/support/MainWindowFixture.h"
-#include "app/WindowState.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "app/WindowState.h"
+#include "developer/Developer_Mode.h"
+#include "measure/MeasurementsWindow.h"
 #include "runstate/RunningDataManager.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <iostream>
 
 namespace quorin::test {
@@ -61,6 +68,23 @@ protected:
     }
 
     void clickCalibration() { click("calibrationButton"); }
+
+    // A reference under the board's light, from the next whole frame lit by it.
+    void takeReference(sim::LightSource light, const char* button, const QString& success) {
+        board().setLightSource(light);
+        greySpread();
+        click(button);
+        awaitStatus(success);
+    }
+    void takeDarkThenFullLight() {
+        takeReference(sim::LightSource::Dark, "pushButton_low", "Full-Off set success");
+        takeReference(sim::LightSource::FullLight, "pushButton_max", "Full-On set success");
+    }
+    QJsonObject readJson(const QString& path) const {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
     QLineEdit* int0Field() const { return developerWindow->findChild<QLineEdit*>("lineEdit_int0"); }
 };
 
@@ -77,6 +101,7 @@ TEST_F(Calibration, ReferencesNeedAnOpenBoardAndARunningCapture) {
 }
 
 TEST_F(Calibration, DarkAndFullLightReferencesFlattenThePictureAndTheToggleSwitchesThem) {
+    board().setDefects({}); // a flawless panel flattens wholly; dead pixels would show white
     board().setLightSource(sim::LightSource::FullLight);
     startCapture();
     const auto [uncalibratedMean, uncalibrated] = greyStatistics();
@@ -196,6 +221,126 @@ TEST_F(Calibration, LoadsTheMeanFilesACollectionWrites) {
     levelsFromMeans(offMeans, 0.8, lower);
     EXPECT_EQ(maps()->maxMap(), upper);
     EXPECT_EQ(maps()->minMap(), lower);
+}
+
+// The simulated board's typical defects, found after a Dark then a Full-light reference: every one, and
+// not one good pixel more.
+TEST_F(Calibration, DarkThenFullLightReferencesReportThePixelHealth) {
+    startCapture();
+    takeDarkThenFullLight();
+
+    const QJsonObject report = readJson("Calibration/pixel_health.json");
+    const QJsonObject counts = report["counts"].toObject();
+    const sim::PanelDefects defects = sim::PanelDefects::typical();
+    EXPECT_EQ(counts["dead"].toInt(), int(defects.dead.size()));
+    EXPECT_EQ(counts["hot"].toInt(), int(defects.hot.size()));
+    EXPECT_EQ(counts["noisy"].toInt(), int(defects.noisy.size()));
+    EXPECT_EQ(counts["line"].toInt(), 2 * 256 - 1);
+    EXPECT_EQ(counts["defective"].toInt(), 13 + 2 * 256 - 1) << "good pixels flagged";
+    EXPECT_EQ(report["rows"].toArray(), QJsonArray{defects.deadRows[0]});
+    EXPECT_EQ(report["columns"].toArray(), QJsonArray{defects.noisyColumns[0]});
+    QStringList listed;
+    for (const QJsonValue entry : report["defects"].toArray()) {
+        const QJsonObject defect = entry.toObject();
+        if (defect["class"].toString() != "line")
+            listed << QStringLiteral("%1,%2,%3")
+                          .arg(defect["row"].toInt())
+                          .arg(defect["column"].toInt())
+                          .arg(defect["class"].toString());
+    }
+    QStringList expected;
+    for (const auto& [kind, pixels] :
+         {std::pair{"dead", defects.dead}, {"hot", defects.hot}, {"noisy", defects.noisy}})
+        for (const sim::PanelPixel& pixel : pixels)
+            expected
+                << QStringLiteral("%1,%2,%3").arg(pixel.row).arg(pixel.column).arg(QString::fromLatin1(kind));
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(QImage("Calibration/pixel_health.png").isNull());
+
+    // The "Pixel health" view of the Measurements window says the same.
+    EXPECT_EQ(text("deadCount"), "5");
+    EXPECT_EQ(text("hotCount"), "4");
+    EXPECT_EQ(text("noisyCount"), "4");
+    EXPECT_EQ(text("lineCount"), "511");
+    EXPECT_EQ(text("defectiveRows"), "143");
+    EXPECT_EQ(text("defectiveColumns"), "37");
+    EXPECT_TRUE(text("noiseMedian").endsWith(" nA")) << text("noiseMedian").toStdString();
+    EXPECT_EQ(messages,
+              (QStringList{"Ready to get the darkest frame.", "Ready to get the brightest frame."}));
+}
+
+// Off by default; on, the picture's defective pixels and lines take their neighbours' grey, while the
+// frames themselves stay as the board sent them.
+TEST_F(Calibration, DefectCorrectionFillsThePictureOnly) {
+    EXPECT_FALSE(find<QAbstractButton>("defectCorrectionButton")->isChecked());
+    messages.clear();
+    click("defectCorrectionButton");
+    EXPECT_EQ(messages, QStringList{"No defect map: take a Full-OFF and a Full-ON reference"});
+    EXPECT_FALSE(find<QAbstractButton>("defectCorrectionButton")->isChecked());
+
+    startCapture();
+    takeDarkThenFullLight();
+    const double uncorrected = greySpread(); // full light: the white dead pixels stand out
+    EXPECT_TRUE(window->defectMaskInUse().empty());
+
+    click("defectCorrectionButton");
+    EXPECT_EQ(text("label_save"), "Defect correction on");
+    const std::vector<std::uint8_t> mask = window->defectMaskInUse();
+    ASSERT_EQ(mask.size(), 65536u);
+    EXPECT_EQ(std::count_if(mask.begin(), mask.end(), [](std::uint8_t code) { return code != 0; }),
+              13 + 2 * 256 - 1);
+    EXPECT_EQ(mask[143 * 256 + 100], 4) << "a pixel of the dead gate line";
+    EXPECT_EQ(mask[20 * 256 + 30], 1) << "a dead pixel";
+    const double corrected = greySpread();
+    std::cout << "full light after the references: grey spread " << uncorrected << " uncorrected, "
+              << corrected << " corrected\n";
+    EXPECT_LT(corrected, uncorrected / 2);
+    // The published frames, as the Measurements window takes them, hold the dead pixel's raw sample.
+    const auto& live = window->findChild<measure::MeasurementsWindow*>("measurementsWindow")->measurements();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.latest() != nullptr; }, 5000));
+    EXPECT_LT(live.latest()->samples[20 * 256 + 30], 20000u) << "the dead pixel's sample stays raw";
+
+    click("defectCorrectionButton");
+    EXPECT_EQ(text("label_save"), "Defect correction off");
+    EXPECT_TRUE(window->defectMaskInUse().empty());
+}
+
+// Each reference stamps the settings it was taken at; a setting applied later, or the references
+// switched on again, names the difference in the status line.
+TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
+    openBoard();
+    find<QRadioButton>("radioButton")->setChecked(true); // 150nA
+    click("pushButton_6");
+    ASSERT_EQ(text("label_save"), "Current set success");
+    click("pushButton_2");
+    messages.clear();
+    takeReference(sim::LightSource::Dark, "pushButton_low", "Full-Off set success");
+
+    const QJsonObject stamp = readJson("Calibration/references.json")["Full-OFF"].toObject();
+    EXPECT_EQ(stamp["boardSerial"].toString(), QString(sim::defaultSerial));
+    EXPECT_EQ(stamp["currentRange"].toString(), "150nA");
+    EXPECT_EQ(stamp["chipType"].toString(), "Type A");
+    EXPECT_EQ(stamp["int0Time"].toDouble(), 166.0);
+    EXPECT_NEAR(stamp["frameRate"].toDouble(), 9.0, 1e-3);
+    EXPECT_TRUE(stamp["dacVolts"].isNull()) << "no voltages were given";
+    EXPECT_TRUE(stamp["time"].toString().endsWith('Z'));
+
+    // Stop (once the button takes clicks again): the board takes settings again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QAbstractButton>("pushButton_2")->isEnabled(); }, 5000));
+    click("pushButton_2");
+    find<QRadioButton>("radioButton_3")->setChecked(true); // 10nA
+    click("pushButton_6");
+    EXPECT_EQ(text("label_save"), "References were taken at 150nA, …");
+    clickCalibration(); // the default maps: no references in use, nothing to compare
+    click("pushButton_11");
+    EXPECT_EQ(text("label_save"), "Voltage set success");
+    clickCalibration(); // the references again
+    EXPECT_EQ(text("label_save"), "References were taken at 150nA, …");
+    find<QRadioButton>("radioButton")->setChecked(true);
+    click("pushButton_6");
+    EXPECT_EQ(text("label_save"), "Current set success") << "the settings match again";
 }
 
 } // namespace

@@ -151,6 +151,8 @@ struct CalibrationRow {
 
 const QString onMean = QStringLiteral("Calibration/ON_calibration.csv");
 const QString onCurrent = QStringLiteral("Calibration/ON_Current_calibration.csv");
+const QString stamp =
+    QStringLiteral("Calibration/references.json"); // the settings the reference was taken at
 
 const CalibrationRow calibrationRows[] = {
     {"MeanFileOnFullDisk", "Calibration/ON_calibration.csv", Block::DevFull, {onMean}},
@@ -158,8 +160,8 @@ const CalibrationRow calibrationRows[] = {
      "Calibration/ON_Current_calibration.csv",
      Block::Directory,
      {onCurrent}},
-    {"DirectoryRemoved", "Calibration", Block::Removed, {onMean, onCurrent}},
-    {"DirectoryIsARegularFile", "Calibration", Block::RegularFileAsDirectory, {onMean, onCurrent}},
+    {"DirectoryRemoved", "Calibration", Block::Removed, {onMean, onCurrent, stamp}},
+    {"DirectoryIsARegularFile", "Calibration", Block::RegularFileAsDirectory, {onMean, onCurrent, stamp}},
 };
 
 void PrintTo(const CalibrationRow& row, std::ostream* os) {

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <numeric>
+#include <tuple>
 
 namespace quorin::test {
 namespace {
@@ -160,6 +161,34 @@ TEST_F(Hdf5Window, LeavesOutWhatWasNeverApplied) {
     EXPECT_EQ(attrs["int0Time"], thread().int0Time.load());
     EXPECT_EQ(attrs["displayRotation"], 90);
     EXPECT_EQ(attrs["frameCount"], 1);
+}
+
+// While "Defect correction" is on, the file keeps the defect mask beside the frames: the simulated
+// panel's defects by class (1 dead, 2 hot, 3 noisy, 4 on a defective line), its frames raw.
+TEST_F(Hdf5Window, KeepsTheDefectMaskInUseBesideTheRawFrames) {
+    startCapture();
+    for (const auto& [light, button, success] :
+         {std::tuple{sim::LightSource::Dark, "pushButton_low", "Full-Off set success"},
+          std::tuple{sim::LightSource::FullLight, "pushButton_max", "Full-On set success"}}) {
+        board().setLightSource(light);
+        const std::size_t seen = board().framesSynthesised();
+        ASSERT_TRUE(waitFor([&] { return board().framesSynthesised() > seen + 1; })); // a whole frame lit so
+        click(QString::fromLatin1(button));
+        ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == QLatin1String(success); }));
+    }
+    click(QStringLiteral("defectCorrectionButton"));
+    ASSERT_EQ(text(QStringLiteral("label_save")), QStringLiteral("Defect correction on"));
+    record(0, false, true);
+    ASSERT_TRUE(statusIs(savedAt)) << shown.join('|').toStdString();
+
+    const QJsonObject read = readHdf5("name_1_Frames.h5");
+    EXPECT_EQ(read["datasets"]["defectMask"]["dtype"], "|u1");
+    EXPECT_EQ(read["datasets"]["defectMask"]["shape"].toArray(), (QJsonArray{256, 256}));
+    const sim::PanelDefects defects = sim::PanelDefects::typical();
+    const auto pixels = [](const auto& list) { return static_cast<int>(list.size()); };
+    EXPECT_EQ(read["defectMaskSum"].toInt(), pixels(defects.dead) * 1 + pixels(defects.hot) * 2 +
+                                                 pixels(defects.noisy) * 3 + (2 * 256 - 1) * 4);
+    EXPECT_TRUE(read["currentFromRaw"].toBool()) << "the frames stay raw";
 }
 
 // Without CSV there is nothing to export: the file is closed and the success shown with the N-th

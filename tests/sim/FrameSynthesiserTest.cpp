@@ -4,21 +4,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
+using quorin::sim::BoardConfiguration;
 using quorin::sim::FrameSynthesiser;
 using quorin::sim::LightSource;
+using quorin::sim::PanelDefects;
 using Frame = std::vector<std::uint32_t>;
 
 namespace {
 
 constexpr std::uint32_t defaultTicks = 6640; // 166 µs
 
+// A board out of the box (0 V on every DAC), integrating for `ticks`.
+BoardConfiguration board(std::uint32_t ticks = defaultTicks, double biasVolts = 0) {
+    BoardConfiguration b = BoardConfiguration::fresh();
+    b.int0Ticks = ticks;
+    b.dacCodes[FrameSynthesiser::tftBiasSlot] = static_cast<std::uint16_t>((biasVolts + 20) / 40 * 65536);
+    return b;
+}
+
 // The host's reference: trimmed mean of 15 frames per pixel, times a factor.
 std::vector<double> level(const FrameSynthesiser& synth, LightSource light, std::uint32_t& noise,
                           double factor) {
     std::vector<Frame> frames(15);
     for (Frame& f : frames)
-        synth.synthesise(light, defaultTicks, &noise, f);
+        synth.synthesise(light, board(), &noise, f);
     std::vector<double> out(quorin::sim::samplesPerFrame);
     std::array<std::uint32_t, 15> v;
     for (std::size_t p = 0; p < out.size(); ++p) {
@@ -57,12 +68,12 @@ double mapGrey(double sample, double lower, double upper) {
 } // namespace
 
 TEST(FrameSynthesiser, FullOffFullOnCalibrationFlattensThePicture) {
-    const FrameSynthesiser synth("QS2024A001");
+    const FrameSynthesiser synth("QS2024A001", PanelDefects{});
     std::uint32_t noise = 12345;
     const auto lower = level(synth, LightSource::Dark, noise, 0.8);
     const auto upper = level(synth, LightSource::FullLight, noise, 1.1);
     Frame scene;
-    synth.synthesise(LightSource::Scene, defaultTicks, &noise, scene);
+    synth.synthesise(LightSource::Scene, board(), &noise, scene);
 
     std::vector<double> raw(scene.size()), calibrated(scene.size());
     for (std::size_t p = 0; p < scene.size(); ++p) {
@@ -79,12 +90,12 @@ TEST(FrameSynthesiser, FullOffFullOnCalibrationFlattensThePicture) {
 }
 
 TEST(FrameSynthesiser, CodesStayWithinTwentyBits) {
-    const FrameSynthesiser synth("QS2024A001");
+    const FrameSynthesiser synth("QS2024A001", PanelDefects{});
     std::uint32_t noise = 1;
     Frame f;
     for (std::uint32_t ticks : {0u, defaultTicks, 160000u, 0xFFFFFFu})
         for (LightSource light : {LightSource::Dark, LightSource::Scene, LightSource::FullLight}) {
-            synth.synthesise(light, ticks, &noise, f);
+            synth.synthesise(light, board(ticks, 20), &noise, f);
             const auto [lo, hi] = std::minmax_element(f.begin(), f.end());
             EXPECT_GT(*lo, quorin::sim::zeroSignalCode);
             EXPECT_LT(*hi, quorin::sim::maxCode - 2000); // headroom: saturation is never clipped
@@ -93,9 +104,82 @@ TEST(FrameSynthesiser, CodesStayWithinTwentyBits) {
 
 TEST(FrameSynthesiser, TheSpreadBelongsToTheBoard) {
     Frame a, a2, b;
-    FrameSynthesiser("QS2024A001").synthesise(LightSource::FullLight, defaultTicks, nullptr, a);
-    FrameSynthesiser("QS2024A001").synthesise(LightSource::FullLight, defaultTicks, nullptr, a2);
-    FrameSynthesiser("QS2024A002").synthesise(LightSource::FullLight, defaultTicks, nullptr, b);
+    FrameSynthesiser("QS2024A001").synthesise(LightSource::FullLight, board(), nullptr, a);
+    FrameSynthesiser("QS2024A001").synthesise(LightSource::FullLight, board(), nullptr, a2);
+    FrameSynthesiser("QS2024A002").synthesise(LightSource::FullLight, board(), nullptr, b);
     EXPECT_EQ(a, a2);
     EXPECT_NE(a, b);
+}
+
+// Each defect of the typical set shows where it is, as the health report must find it; the rest of
+// the panel is the flawless panel's, frame for frame.
+TEST(FrameSynthesiser, TheTypicalDefectsShowWhereTheyAre) {
+    const FrameSynthesiser flawless("QS2024A001", PanelDefects{});
+    const FrameSynthesiser typical("QS2024A001");
+    const PanelDefects& defects = typical.defects();
+    ASSERT_EQ(defects, PanelDefects::typical());
+    constexpr int frames = 15;
+    std::vector<Frame> dark(frames), light(frames), flawlessDark(frames);
+    std::uint32_t noise = 7, noiseFlawless = 7, noiseLight = 9;
+    for (int i = 0; i < frames; ++i) {
+        typical.synthesise(LightSource::Dark, board(), &noise, dark[i]);
+        flawless.synthesise(LightSource::Dark, board(), &noiseFlawless, flawlessDark[i]);
+        typical.synthesise(LightSource::FullLight, board(), &noiseLight, light[i]);
+    }
+    const auto at = [](int row, int column) { return static_cast<std::size_t>(row) * 256 + column; };
+    const auto spread = [&](std::size_t p) {
+        const auto [lo, hi] = std::minmax_element(
+            dark.begin(), dark.end(), [p](const Frame& a, const Frame& b) { return a[p] < b[p]; });
+        return double((*hi)[p]) - double((*lo)[p]);
+    };
+    const auto response = [&](std::size_t p) { return double(light[0][p]) - double(dark[0][p]); };
+    const double goodResponse = FrameSynthesiser::lightSignal(defaultTicks, 0) * 0.8;
+
+    for (const auto& pixel : defects.dead)
+        EXPECT_LT(response(at(pixel.row, pixel.column)), 2000) << pixel.row << "," << pixel.column;
+    for (int column = 0; column < 256; ++column) {
+        EXPECT_LT(response(at(defects.deadRows[0], column)), 2000) << column;
+        EXPECT_GT(response(at(defects.deadRows[0] + 1, column)), goodResponse) << column;
+    }
+    for (const auto& pixel : defects.hot) {
+        const std::size_t p = at(pixel.row, pixel.column);
+        EXPECT_GT(dark[0][p], flawlessDark[0][p] + 100000);
+        EXPECT_GT(response(p), goodResponse) << "a hot pixel still sees the light";
+    }
+    // Uniform noise of ±256 codes: a flawless pixel's 15 samples never spread beyond 512.
+    for (const auto& pixel : defects.noisy)
+        EXPECT_GT(spread(at(pixel.row, pixel.column)), 1024) << pixel.row << "," << pixel.column;
+    int noisyInColumn = 0;
+    for (int row = 0; row < 256; ++row)
+        noisyInColumn += spread(at(row, defects.noisyColumns[0])) > 512;
+    EXPECT_GT(noisyInColumn, 240);
+
+    std::size_t differing = 0;
+    for (std::size_t p = 0; p < dark[0].size(); ++p)
+        differing += dark[frames - 1][p] != flawlessDark[frames - 1][p];
+    EXPECT_LE(differing, 13u + 256 + 256) << "the noise of the other pixels is the flawless panel's";
+}
+
+// The bias model a voltage sweep shows: the bright signal follows the TFT bias (none at -10 V, twice
+// the collection at +10 V, saturating), the dark level does not.
+TEST(FrameSynthesiser, TheBrightSignalFollowsTheTftBias) {
+    const FrameSynthesiser synth("QS2024A001", PanelDefects{});
+    const auto meanOf = [&](LightSource light, double volts) {
+        Frame f;
+        synth.synthesise(light, board(defaultTicks, volts), nullptr, f);
+        return std::accumulate(f.begin(), f.end(), 0.0) / f.size();
+    };
+    const double dark = meanOf(LightSource::Dark, 0);
+    EXPECT_NEAR(meanOf(LightSource::FullLight, -10), dark, 1.0);
+    EXPECT_NEAR(meanOf(LightSource::FullLight, -15), dark, 1.0);
+    double previous = dark;
+    for (double volts : {-7.5, -5.0, -2.5, 0.0, 2.5, 5.0, 7.5, 10.0}) {
+        const double bright = meanOf(LightSource::FullLight, volts);
+        EXPECT_GT(bright, previous + 10000) << volts << " V";
+        EXPECT_NEAR(meanOf(LightSource::Dark, volts), dark, 1.0) << volts << " V";
+        previous = bright;
+    }
+    EXPECT_NEAR(meanOf(LightSource::FullLight, 15), previous, 1.0) << "no more than twice the collection";
+    EXPECT_FLOAT_EQ(FrameSynthesiser::collectionEfficiency(0.5), 1.05f);
+    EXPECT_NEAR(FrameSynthesiser::biasVolts(board(defaultTicks, 0.5)), 0.5, 40.0 / 65536);
 }

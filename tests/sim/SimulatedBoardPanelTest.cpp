@@ -71,4 +71,11 @@ TEST(SimulatedBoardPanel, DrivesItsBoard) {
     EXPECT_TRUE(board->isStalled());
     stall->click();
     EXPECT_FALSE(board->isStalled());
+
+    auto* defects = child<QCheckBox>(panel, "checkBoxDefects");
+    EXPECT_TRUE(defects->isChecked()) << "a board starts with the typical defects";
+    defects->click();
+    EXPECT_TRUE(board->defects().empty());
+    defects->click();
+    EXPECT_EQ(board->defects(), quorin::sim::PanelDefects::typical());
 }

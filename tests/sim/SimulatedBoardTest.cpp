@@ -167,7 +167,8 @@ TEST_F(SimBoardTest, NoiseFreeFramesCanBeRecomputed) {
     EXPECT_EQ(readFrame(), expected);
 }
 
-TEST_F(SimBoardTest, LightAndIntegrationTimeShapeTheSignal) {
+TEST_F(SimBoardTest, LightIntegrationTimeAndBiasShapeTheSignal) {
+    board->setDefects({}); // the spread of a flawless panel
     board->setLightSource(LightSource::Dark);
     const auto dark = readFrame();
     const auto [lo, hi] = std::minmax_element(dark.begin(), dark.end());
@@ -182,7 +183,20 @@ TEST_F(SimBoardTest, LightAndIntegrationTimeShapeTheSignal) {
 
     send(packet(0xA0, {0x00, 0x27, 0x10, 0x00, 0x27, 0x10, 0x01, 0xBF})); // 250 µs
     send(applyCommand);
-    EXPECT_GT(mean(readFrame()), full + 50000);
+    const double longer = mean(readFrame());
+    EXPECT_GT(longer, full + 50000);
+
+    // TFT_Vbias (slot 4) at -5 V halves the collected light once applied, and leaves the dark level.
+    Bytes volts;
+    for (int slot = 0; slot < 16; ++slot)
+        appendBigEndian(volts, slot == 3 ? 0x6000 : 0x8000, 2);
+    send(packet(0xA1, volts));
+    EXPECT_NEAR(mean(readFrame()), longer, 5000) << "pending until applied";
+    send(applyCommand);
+    const double halfBias = mean(readFrame());
+    EXPECT_LT(halfBias, longer - 100000);
+    board->setLightSource(LightSource::Dark);
+    EXPECT_NEAR(mean(readFrame()), mean(dark), 50);
 }
 
 TEST_F(SimBoardTest, FramesArePacedAtTheProgrammedRate) {

@@ -1,0 +1,118 @@
+// What the references say beyond their level maps: the settings stamp each one writes and the status
+// line's word when the settings in force differ from it, the pixel health of the latest pair with its
+// files and view, and the "Defect correction" of the picture.
+#include "app/Quorin_Interface.h"
+
+#include "acquisition/DefectCorrection.h"
+#include "acquisition/Quorin_VideoThread.h"
+#include "acquisition/ReferenceStamp.h"
+#include "dialogs/OperatorDialogs.h"
+#include "measure/MeasurementsWindow.h"
+#include "measure/PixelHealthReport.h"
+#include "measure/PixelHealthView.h"
+#include "runstate/IntegrationTime.h"
+#include "runstate/ProcessState.h"
+#include "runstate/RunningDataManager.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+quorin::Orientation operatorOrientation() {
+    const RunningDataManager* state = RunningDataManager::instance();
+    return {state->rotationAngle(), state->mirrorOn() != 0};
+}
+
+} // namespace
+
+// The settings in force as a recording would describe them, in the integration time the board holds.
+quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
+    return quorin::stampOf(recordingMetadata(0, quorin::integrationTimeInForce()),
+                           QDateTime::currentDateTime());
+}
+
+// The reference now in use was taken at the settings in force: they go beside its files, and with both
+// references of this run its pixel health follows.
+void Quorin_Interface::referenceTaken(quorin::Reference kind) {
+    referencesInUse = true;
+    const QString stampPath = quorin::referenceStampPath();
+    if (!quorin::writeReferenceStamp(stampPath, kind, boardStampNow()))
+        quorin::dialogs::message(QStringLiteral("Cannot write ") + stampPath);
+    evaluatePixelHealth();
+}
+
+void Quorin_Interface::evaluatePixelHealth() {
+    const std::vector<std::uint32_t> onMean = videoThread->onMean(), offMean = videoThread->offMean();
+    if (onMean.empty() || offMean.empty())
+        return;
+    const std::vector<float> onNoise = videoThread->onNoise(), offNoise = videoThread->offNoise();
+    auto health = std::make_shared<const quorin::measure::PixelHealth>(
+        quorin::measure::evaluatePixelHealth({onMean, offMean, offNoise, onNoise}));
+    for (const QString& file : quorin::measure::writePixelHealthFiles(*health, operatorOrientation()))
+        quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
+    usePixelHealth(std::move(health),
+                   QStringLiteral("From the Full-OFF and Full-ON references of this run, last taken at ") +
+                       QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void Quorin_Interface::usePixelHealth(std::shared_ptr<const quorin::measure::PixelHealth> health,
+                                      const QString& origin) {
+    pixelHealth = std::move(health);
+    measurementsWindow->pixelHealth()->showHealth(pixelHealth, origin);
+    if (defectCorrectionButton->isChecked())
+        videoThread->setDefectCorrection(
+            std::make_shared<const quorin::DefectCorrection>(pixelHealth->defectMask()));
+}
+
+std::vector<std::uint8_t> Quorin_Interface::defectMaskInUse() const {
+    if (const auto correction = videoThread->defectCorrection())
+        return correction->mask();
+    return {};
+}
+
+// Off by default. Without a pixel health of this run, the last one written is read back.
+void Quorin_Interface::on_DefectCorrection_click() {
+    if (!defectCorrectionButton->isChecked()) {
+        videoThread->setDefectCorrection(nullptr);
+        label_save->setText(QStringLiteral("Defect correction off"));
+        return;
+    }
+    if (!pixelHealth) {
+        const QString path = quorin::measure::pixelHealthJsonPath();
+        std::optional<quorin::measure::PixelHealth> stored = quorin::measure::readPixelHealth(path);
+        if (!stored) {
+            defectCorrectionButton->setChecked(false);
+            quorin::dialogs::message(
+                QFile::exists(path)
+                    ? QStringLiteral("Cannot read ") + path
+                    : QStringLiteral("No defect map: take a Full-OFF and a Full-ON reference"));
+            return;
+        }
+        usePixelHealth(std::make_shared<const quorin::measure::PixelHealth>(std::move(*stored)),
+                       QStringLiteral("Read from ") + path);
+    }
+    videoThread->setDefectCorrection(
+        std::make_shared<const quorin::DefectCorrection>(pixelHealth->defectMask()));
+    label_save->setText(QStringLiteral("Defect correction on"));
+}
+
+// The references stay usable at other settings; the operator is told which, and decides.
+void Quorin_Interface::showReferenceMismatch() {
+    if (!deviceOpen)
+        return;
+    const QString path = quorin::referenceStampPath();
+    if (!QFile::exists(path))
+        return;
+    const std::optional<quorin::ReferenceStamps> stamps = quorin::readReferenceStamps(path);
+    if (!stamps) {
+        label_save->setText(QStringLiteral("Cannot read ") + path);
+        return;
+    }
+    const quorin::ReferenceMismatch mismatch = quorin::referenceMismatch(*stamps, boardStampNow());
+    // The status line has room for the weightiest difference; the stamp in the file has the rest.
+    if (!mismatch.empty())
+        label_save->setText(mismatch.text(1));
+}
