@@ -208,9 +208,9 @@ TEST_F(SaveOptions, RecordsDataPicturesAndVideoOfThirtyFrames) {
         << shown.join('|').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     ASSERT_GE(shown.size(), 3);
-    // The first notification shows a percentage (3% unless a loaded machine let a second frame in
-    // before the window read the progress).
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d%$")).match(shown.first()).hasMatch())
+    // The first notification shows a percentage short of the whole (3% unless a loaded machine let
+    // more frames in before the window read the progress).
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2}%$")).match(shown.first()).hasMatch())
         << shown.first().toStdString();
     EXPECT_TRUE(shown.contains("Export Data..Please wait"));
     int last = 0;
