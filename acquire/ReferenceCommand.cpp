@@ -1,5 +1,5 @@
 // reference dark|bright: a Full-OFF or Full-ON collection on the station's acquisition thread, written
-// into the station's calibration files.
+// into the station's calibration files with the settings stamp the station writes beside them.
 #include "acquire/Acquire.h"
 
 #include "acquire/BoardSession.h"
@@ -7,6 +7,9 @@
 #include "acquire/Progress.h"
 #include "acquire/RunDescription.h"
 #include "acquisition/CalibrationFiles.h"
+#include "acquisition/ReferenceStamp.h"
+
+#include <QDateTime>
 
 #include <QDir>
 
@@ -32,7 +35,11 @@ int takeReference(const AcquireOptions& options, BoardSession& board, StopSignal
         progress.finish(QStringLiteral("no reference taken"));
         return exitCodeOf(end);
     }
-    const QStringList unwritten = thread.takeUnwrittenCalibrationFiles();
+    QStringList unwritten = thread.takeUnwrittenCalibrationFiles();
+    const QString stampPath = referenceStampPath();
+    if (!writeReferenceStamp(stampPath, options.reference,
+                             stampOf(describeRun(board, thread, 0), QDateTime::currentDateTime())))
+        unwritten << stampPath;
     progress.finish(QStringLiteral("%1 of %2 frames: %3, %4")
                         .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
                         .arg(referenceFrames)

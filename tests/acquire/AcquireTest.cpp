@@ -3,6 +3,7 @@
 // act on the board; the program itself runs where a signal or the process's exit code is the point.
 #include "acquire/Acquire.h"
 #include "acquire/AcquireOptions.h"
+#include "acquisition/ReferenceStamp.h"
 #include "runstate/AppliedToBoard.h"
 #include "runstate/FramePeriod.h"
 #include "runstate/IntegrationTime.h"
@@ -178,6 +179,11 @@ TEST_F(AcquireRun, TakesADarkReferenceIntoTheCalibrationFiles) {
     for (const char* name : {"Calibration/OFF_calibration.csv", "Calibration/OFF_Current_calibration.csv"})
         EXPECT_GT(QFileInfo(file(name)).size(), 65536) << name;
     EXPECT_FALSE(QFileInfo::exists(file("Calibration/ON_calibration.csv")));
+    // Its settings stamp, as the station writes it, names the board it was taken on.
+    const auto stamps = readReferenceStamps(file("Calibration/references.json"));
+    ASSERT_TRUE(stamps.has_value());
+    ASSERT_EQ(stamps->size(), 1u);
+    EXPECT_EQ(stamps->at(Reference::FullOff).boardSerial, QString::fromStdString(board().serial()));
 }
 
 // Under full light the collected signal follows the TFT bias as the simulated board models it: none
