@@ -8,12 +8,13 @@
 namespace quorin::acquire {
 namespace {
 constexpr int barWidth = 30;
-}
 
+// "1:05" for 65 seconds.
 QString minutesAndSeconds(double seconds) {
     const auto whole = static_cast<long long>(std::max(0.0, std::ceil(seconds)));
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
+} // namespace
 
 Progress::Progress(int frames, double seconds, bool quiet, std::FILE* stream)
     : frames_(frames), seconds_(seconds), quiet_(quiet), stream_(stream),

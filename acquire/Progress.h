@@ -20,8 +20,6 @@ public:
     // Ends the bar and, when standard error is not a terminal, writes the summary line.
     void finish(const QString& summary);
 
-    bool toTerminal() const { return terminal_; }
-
 private:
     const int frames_;
     const double seconds_;
@@ -31,8 +29,5 @@ private:
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     bool drawn_ = false;
 };
-
-// "1:05" for 65 seconds.
-QString minutesAndSeconds(double seconds);
 
 } // namespace quorin::acquire

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace quorin {
 namespace {
 
-constexpr int side = 256;
+using frame::side;
 constexpr int medianReach = 3; // rings searched around an isolated defect
 constexpr int lineReach = 8;   // lines searched on either side of a defective line
 
@@ -94,7 +95,7 @@ void DefectCorrection::apply(cv::Mat& grey) const {
     if (grey.rows != side || grey.cols != side || grey.type() != CV_8UC1 || !grey.isContinuous())
         return;
     std::uint8_t* pixels = grey.ptr<std::uint8_t>();
-    std::vector<std::uint8_t> values;
+    std::array<std::uint8_t, (2 * medianReach + 1) * (2 * medianReach + 1)> sourceValues;
     for (const Fill& fill : fills_) {
         const std::uint32_t* source = sources_.data() + fill.firstSource;
         if (fill.rule == Rule::Interpolate) {
@@ -104,7 +105,7 @@ void DefectCorrection::apply(cv::Mat& grey) const {
             pixels[fill.pixel] = static_cast<std::uint8_t>((a * db + b * da + (da + db) / 2) / (da + db));
             continue;
         }
-        values.resize(fill.sourceCount);
+        const std::span values(sourceValues.data(), fill.sourceCount); // at most the square's others
         for (std::uint32_t i = 0; i < fill.sourceCount; ++i)
             values[i] = pixels[source[i]];
         const auto middle = values.begin() + values.size() / 2;

@@ -5,19 +5,18 @@
 namespace quorin {
 
 void LatestFrame::publish(CapturedFramePtr frame) {
-    CapturedFramePtr dropped, older; // released outside the lock: the last owner frees 256 KiB
+    CapturedFramePtr dropped; // released outside the lock: the last owner frees 256 KiB
     std::lock_guard lock(mutex_);
-    if (pending_) {
+    if (std::exchange(unseen_, true)) {
         ++replaced_;
         ++skippedTotal_;
     }
-    older = std::exchange(newest_, frame);
-    dropped = std::exchange(pending_, std::move(frame));
+    dropped = std::exchange(newest_, std::move(frame));
 }
 
 LatestFrame::Taken LatestFrame::take() {
     std::lock_guard lock(mutex_);
-    return {std::exchange(pending_, nullptr), std::exchange(replaced_, 0)};
+    return {std::exchange(unseen_, false) ? newest_ : nullptr, std::exchange(replaced_, 0)};
 }
 
 CapturedFramePtr LatestFrame::newest() const {
@@ -31,9 +30,8 @@ std::uint64_t LatestFrame::skippedTotal() const {
 }
 
 void LatestFrame::reset() {
-    CapturedFramePtr dropped;
     std::lock_guard lock(mutex_);
-    dropped = std::exchange(pending_, nullptr);
+    unseen_ = false;
     replaced_ = 0;
     skippedTotal_ = 0;
 }

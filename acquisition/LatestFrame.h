@@ -30,8 +30,8 @@ public:
 
 private:
     mutable std::mutex mutex_; // held for a pointer swap only
-    CapturedFramePtr pending_;
     CapturedFramePtr newest_;
+    bool unseen_ = false;        // newest_ was published after the last take
     std::uint64_t replaced_ = 0; // replaced since the last take
     std::uint64_t skippedTotal_ = 0;
 };

@@ -77,7 +77,7 @@ void Quorin_VideoThread::loadLevelMaps(const QString& onMeanFile, const QString&
 std::optional<Reference> Quorin_VideoThread::abandonReference() {
     const bool fullOn = isGetMax.exchange(false, std::memory_order_acq_rel);
     const bool fullOff = isGetMin.exchange(false, std::memory_order_acq_rel);
-    collector_ = ReferenceCollector{};
+    collector_.restart();
     if (fullOn)
         return Reference::FullOn;
     if (fullOff)

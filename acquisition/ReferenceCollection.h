@@ -41,6 +41,7 @@ public:
     bool add(Reference kind, RawFrame frame);
 
     int slot() const { return slot_; } // the slot the next frame fills, 0 … 14
+    void restart() { slot_ = 0; }       // the next frame starts a collection; the store is kept
     const std::vector<std::uint32_t>& means() const { return means_; }
     // The 15 frames of the last finished collection (until the next frame is added).
     SampleStore samples() const { return SampleStore(store_.data(), store_.size()); }

@@ -40,8 +40,7 @@ bool Quorin_Interface::boardTakesSettings() {
 void Quorin_Interface::on_TFTConfig_click() {
     if (boardTakesSettings() && sendVoltages()) {
         label_save->setText(QStringLiteral("Voltage set success"));
-        if (referencesInUse)
-            showReferenceMismatch();
+        showReferenceMismatch();
     }
 }
 
@@ -68,8 +67,7 @@ quorin::ChipType Quorin_Interface::checkedChip() const {
 void Quorin_Interface::onCurrentSetting() {
     if (boardTakesSettings() && sendRange()) {
         label_save->setText(QStringLiteral("Current set success"));
-        if (referencesInUse)
-            showReferenceMismatch();
+        showReferenceMismatch();
     }
 }
 
@@ -98,8 +96,7 @@ bool Quorin_Interface::sendRange() {
 void Quorin_Interface::on_Chip_switch() {
     if (boardTakesSettings() && switchChip()) {
         quorin::dialogs::message(QStringLiteral("Chip select success Need reset voltage"));
-        if (referencesInUse)
-            showReferenceMismatch();
+        showReferenceMismatch();
     }
 }
 

@@ -146,8 +146,7 @@ void Quorin_Interface::loadPreset() {
     switch (developerWindow->applySetting(setting)) {
     case Developer_Mode::Sent::Done:
         label_save->setText(QStringLiteral("Preset loaded"));
-        if (referencesInUse)
-            showReferenceMismatch();
+        showReferenceMismatch();
         return;
     case Developer_Mode::Sent::Failed:
         quorin::dialogs::message(QStringLiteral("Cannot reach the board"));

@@ -101,7 +101,7 @@ void Quorin_Interface::on_DefectCorrection_click() {
 
 // The references stay usable at other settings; the operator is told which, and decides.
 void Quorin_Interface::showReferenceMismatch() {
-    if (!deviceOpen)
+    if (!referencesInUse || !deviceOpen)
         return;
     const QString path = quorin::referenceStampPath();
     if (!QFile::exists(path))

@@ -53,10 +53,6 @@ std::optional<std::size_t> payloadBytes(std::uint8_t type) {
 
 } // namespace
 
-double codeToVolts(int code) {
-    return code / 65536.0 * 40.0 - 20.0;
-}
-
 void AppliedConfiguration::note(std::span<const std::uint8_t> packet) {
     if (packet.size() < headerBytes + 1 || packet[0] != 0xFF || packet[1] != 0xAA || packet[2] != 0x00)
         return;

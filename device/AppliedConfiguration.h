@@ -22,9 +22,6 @@ inline constexpr std::array<const char*, 16> dacChannels = {
     "MUX_L",   "Pixel_DC1", "Pixel_DC2", "Pixel_DC3", "Vclk_H",   "Vscan_L", "Vscan_H", "BK1",
 };
 
-// volts = code × 2^-16 × 40 − 20, the inverse of voltageToCode.
-double codeToVolts(int code);
-
 class AppliedConfiguration {
 public:
     // A packet the board took (a configuration packet or the mode select, as sent): it replaces the

@@ -27,6 +27,10 @@ Bytes modeSelectCommand(BoardMode mode) {
     return configurationPacket(packetType::modeSelect, std::span(&m, 1));
 }
 
+double codeToVolts(int code) {
+    return code / 65536.0 * 40.0 - 20.0;
+}
+
 int voltageToCode(double volts) {
     if (!std::isfinite(volts))
         return zeroVoltCode;

@@ -53,6 +53,8 @@ Bytes modeSelectCommand(BoardMode mode);
 // give 0 V, as any other text that is not a number does.
 inline constexpr int zeroVoltCode = 32768;
 int voltageToCode(double volts);
+// volts = code × 2^-16 × 40 − 20, the inverse of voltageToCode.
+double codeToVolts(int code);
 std::array<std::uint8_t, 2> splitCode(int code); // high byte first
 
 // Sixteen codes in slot order → the 39-byte voltage packet (type A1).

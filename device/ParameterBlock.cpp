@@ -27,8 +27,8 @@ std::string signedWordAt(const ParameterBlock& block, std::size_t offset) {
 // Two decimals with a decimal point whatever the process locale: the DAC panel reads the text back.
 std::string volts(std::uint32_t code) {
     char text[16];
-    const auto end =
-        std::to_chars(text, text + sizeof text, code * 40.0 / 65536.0 - 20.0, std::chars_format::fixed, 2);
+    const auto end = std::to_chars(text, text + sizeof text, codeToVolts(static_cast<int>(code)),
+                                   std::chars_format::fixed, 2);
     return std::string(text, end.ptr);
 }
 

@@ -38,7 +38,6 @@ public:
     bool wholeFrame() const;
 
     void setProfileAxis(ProfileAxis axis) { axis_ = axis; }
-    ProfileAxis profileAxis() const { return axis_; }
 
     const CapturedFramePtr& latest() const { return latest_; }
     const FrameStatistics& statistics() const { return statistics_; } // of the newest frame

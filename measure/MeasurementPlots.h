@@ -19,7 +19,6 @@ public:
     explicit HistogramPlot(QWidget* parent = nullptr);
     void display(const FrameStatistics& statistics);
     void setLogarithmic(bool logarithmic);
-    bool logarithmic() const { return logarithmic_; }
 
 private:
     // One filled step line: Qt fills one polygon far faster than 256 thin bars.

@@ -40,8 +40,10 @@ QString regionText(const LiveMeasurements& m) {
 // Shown in the warning colour while any pixel is saturated.
 void showWarning(QLabel* label, const QString& text, bool warn) {
     label->setText(text);
-    label->setStyleSheet(warn ? QStringLiteral("color: %1; font-weight: bold;").arg(warningColour.name())
-                              : QString());
+    const QString sheet =
+        warn ? QStringLiteral("color: %1; font-weight: bold;").arg(warningColour.name()) : QString();
+    if (label->styleSheet() != sheet) // each change restyles the label under the window's style sheet
+        label->setStyleSheet(sheet);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace quorin::measure {
 namespace {
 
-constexpr int side = 256;
+constexpr int side = frame::side;
 constexpr std::size_t pixels = frame::pixelCount;
 
 // A median of values it may reorder; for an even count the mean of the two middle values.

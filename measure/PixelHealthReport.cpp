@@ -12,7 +12,7 @@
 namespace quorin::measure {
 namespace {
 
-constexpr int side = 256;
+constexpr int side = frame::side;
 
 // Each pixel of the oriented picture from the board pixel it shows; black where it shows none.
 template <typename PixelOf>

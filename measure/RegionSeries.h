@@ -24,7 +24,6 @@ public:
     // Ignored while paused. Points older than the span before the newest are dropped.
     void add(Clock::time_point time, double mean, double standardDeviation);
     void setPaused(bool paused) { paused_ = paused; }
-    bool paused() const { return paused_; }
     // Forgets every point and the time origin: the next point is at 0 s.
     void clear();
     void setSpan(std::chrono::seconds span);

@@ -1,5 +1,7 @@
 #include "sim/FrameSynthesiser.h"
 
+#include "device/CommandFrames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -113,7 +115,7 @@ float FrameSynthesiser::lightSignal(std::uint32_t int0Ticks, double biasVolts) {
 }
 
 double FrameSynthesiser::biasVolts(const BoardConfiguration& board) {
-    return board.dacCodes[tftBiasSlot] * 40.0 / 65536.0 - 20.0;
+    return codeToVolts(board.dacCodes[tftBiasSlot]);
 }
 
 void FrameSynthesiser::synthesise(LightSource light, const BoardConfiguration& board,

@@ -22,8 +22,6 @@ namespace quorin::usbsim {
 
 using Clock = std::chrono::steady_clock;
 
-inline constexpr std::uint16_t vendorFtdi = 0x0403;
-inline constexpr std::uint16_t productFt232h = 0x6014;
 inline constexpr std::size_t packetSize = 512;    // high-speed bulk packet
 inline constexpr std::size_t bridgeBuffer = 1024; // the chip's receive buffer
 // The modem and line status an idle FT232H reports: CTS and DSR set (bit 0 is always 1), the
