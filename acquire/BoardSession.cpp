@@ -8,26 +8,14 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 
 namespace quorin::acquire {
 
 std::vector<std::pair<QString, QString>> listBoards() {
-    DWORD count = 0;
-    if (FT_CreateDeviceInfoList(&count) != FT_OK || count == 0)
-        return {};
-    std::vector<FT_DEVICE_LIST_INFO_NODE> nodes(count);
-    if (FT_GetDeviceInfoList(nodes.data(), &count) != FT_OK)
-        return {};
+    FT_STATUS status = FT_OK;
     std::vector<std::pair<QString, QString>> boards;
-    for (DWORD i = 0; i < std::min<DWORD>(count, static_cast<DWORD>(nodes.size())); ++i) {
-        const FT_DEVICE_LIST_INFO_NODE& node = nodes[i];
-        boards.emplace_back(
-            QString::fromUtf8(node.SerialNumber,
-                              static_cast<int>(strnlen(node.SerialNumber, sizeof node.SerialNumber))),
-            QString::fromUtf8(node.Description,
-                              static_cast<int>(strnlen(node.Description, sizeof node.Description))));
-    }
+    for (const AttachedBoard& board : quorin::listBoards(status))
+        boards.emplace_back(QString::fromStdString(board.serial), QString::fromStdString(board.description));
     return boards;
 }
 
@@ -54,17 +42,13 @@ std::variant<BoardSession, Failure> BoardSession::open(const QString& serial) {
     if (std::find(serials.begin(), serials.end(), wanted) == serials.end())
         return Failure{NoBoard, serial.isEmpty() ? QStringLiteral("No board attached")
                                                  : QStringLiteral("No board with serial ") + serial};
-    FT_HANDLE handle = nullptr;
-    if (FT_OpenEx(wanted.c_str(), FT_OPEN_BY_SERIAL_NUMBER, &handle) != FT_OK)
+    const OpenedBoard opened = openBoard(wanted, status);
+    if (opened.outcome == Opening::CannotOpen)
         return Failure{NoBoard, QStringLiteral("Cannot open the board ") + QString::fromStdString(wanted)};
-    FT_ResetDevice(handle);
-    configureBridge(handle);
-    if (!boardAnswers(handle, status)) {
-        FT_Close(handle);
+    if (opened.outcome == Opening::NoReply)
         return Failure{NoBoard, QStringLiteral("No reply from the board")};
-    }
     appliedConfiguration.clear(); // what this board is given from now on
-    return BoardSession(handle, QString::fromStdString(wanted));
+    return BoardSession(opened.handle, QString::fromStdString(wanted));
 }
 
 BoardSession::BoardSession(BoardSession&& other) noexcept

@@ -74,7 +74,7 @@ void Recorder::runEnded(bool boardLost) {
         return;
     }
     adoptArmedHdf5();
-    if (withHdf5_)
+    if (hdf5_ || hdf5Lost_) // a recording with an HDF5 file ends with its capture
         finishRecording();
 }
 
@@ -112,7 +112,6 @@ void Recorder::adoptArmedHdf5() {
     if (!armedHdf5_)
         return;
     hdf5_ = std::move(armedHdf5_);
-    withHdf5_ = true;
 }
 
 void Recorder::recordRawFrame(RawFrame frame, CapturedFramePtr captured) {
@@ -187,7 +186,6 @@ void Recorder::finishRecording(bool boardLost) {
     const int requested = thread_.saveNumber.load(std::memory_order_relaxed);
     const bool hdf5Lost = std::exchange(hdf5Lost_, false);
     savedCount = 0;
-    withHdf5_ = false;
     thread_.isSaveData.store(false, std::memory_order_relaxed);
     std::shared_ptr<DataExportJob> csv;
     if (!savedFrames.empty()) {

@@ -137,8 +137,7 @@ private:
     int savedCount = 0;                         // frames recorded; kept across stops of the capture
     bool csvData_ = true;                       // this recording writes the CSV files
     std::shared_ptr<Hdf5RecordingWriter> hdf5_; // this recording's HDF5 file while it takes frames
-    bool withHdf5_ = false;                     // this recording has had an HDF5 file
-    bool hdf5Lost_ = false;                     // and lost it (the operator has been told)
+    bool hdf5Lost_ = false;  // this recording's HDF5 file failed (the operator has been told)
     int pictureCounter_ = 0; // pictures and video frames, separate from the reference collections
     int picturesLost_ = 0;   // pictures of the current recording that could not be written
     VideoRecorder video_;    // open from the first to the N-th video frame

@@ -1,8 +1,15 @@
 #include "bench/BenchSupport.h"
 
+#include <ctime>
 #include <random>
 
 namespace quorin::bench {
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 namespace {
 
 LevelMaps spreadMaps() {

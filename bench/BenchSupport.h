@@ -13,6 +13,9 @@
 
 namespace quorin::bench {
 
+// CPU time the whole process has used, user and system, in seconds: every thread included.
+double processCpuSeconds();
+
 // A raw frame of 20-bit samples and calibrated maps with a realistic per-pixel spread.
 struct CalibratedScene {
     CalibratedScene();

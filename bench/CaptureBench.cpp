@@ -3,6 +3,7 @@
 // board's 9 frames/s; with the emulated USB bridge, the rate through libftdi1, libusb and the bridge
 // beside the rate straight from the simulated backend.
 #include "acquisition/Quorin_VideoThread.h"
+#include "bench/BenchSupport.h"
 #include "measure/FrameStatistics.h"
 #include "measure/SensorRegion.h"
 #include "sim/SimulatedBoard.h"
@@ -24,12 +25,6 @@
 #include <utility>
 
 namespace {
-
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 struct CaptureRun {
     double seconds = 0;
@@ -105,11 +100,11 @@ CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration, Link 
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const int first = frames.load();
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = processCpuSeconds();
+    const double cpuStart = quorin::bench::processCpuSeconds();
     std::this_thread::sleep_for(duration);
     CaptureRun run;
     run.frames = frames.load() - first;
-    run.cpuSeconds = processCpuSeconds() - cpuStart;
+    run.cpuSeconds = quorin::bench::processCpuSeconds() - cpuStart;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     thread.stopAndWait(std::chrono::seconds(5));
     if (consumer)

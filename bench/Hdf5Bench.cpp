@@ -50,14 +50,6 @@ QString freshFile(const QTemporaryDir& dir) {
     return dir.filePath(QStringLiteral("bench_%1.h5").arg(++serial));
 }
 
-// CPU time the whole process has used, user and system, in seconds: the writer's thread included.
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // The process's resident memory now, in bytes.
 double residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -81,7 +73,7 @@ void BM_Hdf5Record(benchmark::State& state) {
     double cpuSeconds = 0;
     for (auto _ : state) {
         const QString path = freshFile(dir);
-        const double cpuBefore = processCpuSeconds();
+        const double cpuBefore = quorin::bench::processCpuSeconds();
         Hdf5RecordingWriter writer(path, benchMetadata(), count);
         for (const auto& frame : frames)
             writer.push(frame);
@@ -89,7 +81,7 @@ void BM_Hdf5Record(benchmark::State& state) {
         if (!outcome.error.isEmpty() || outcome.frames != count)
             return state.SkipWithError(qPrintable(outcome.error));
         state.PauseTiming();
-        cpuSeconds += processCpuSeconds() - cpuBefore;
+        cpuSeconds += quorin::bench::processCpuSeconds() - cpuBefore;
         bytes += QFile(path).size();
         QFile::remove(path);
         state.ResumeTiming();

@@ -7,10 +7,11 @@
 #include <array>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace quorin {
 
-std::vector<std::string> listSerials(FT_STATUS& status) {
+std::vector<AttachedBoard> listBoards(FT_STATUS& status) {
     DWORD count = 0;
     status = FT_CreateDeviceInfoList(&count);
     if (status != FT_OK || count == 0)
@@ -19,12 +20,34 @@ std::vector<std::string> listSerials(FT_STATUS& status) {
     status = FT_GetDeviceInfoList(nodes.data(), &count);
     if (status != FT_OK)
         return {};
-    std::vector<std::string> serials;
+    std::vector<AttachedBoard> boards;
     for (DWORD i = 0; i < std::min<DWORD>(count, static_cast<DWORD>(nodes.size())); ++i) {
-        const char* serial = nodes[i].SerialNumber;
-        serials.emplace_back(serial, strnlen(serial, sizeof nodes[i].SerialNumber));
+        const FT_DEVICE_LIST_INFO_NODE& node = nodes[i];
+        boards.push_back({{node.SerialNumber, strnlen(node.SerialNumber, sizeof node.SerialNumber)},
+                          {node.Description, strnlen(node.Description, sizeof node.Description)}});
     }
+    return boards;
+}
+
+std::vector<std::string> listSerials(FT_STATUS& status) {
+    std::vector<std::string> serials;
+    for (AttachedBoard& board : listBoards(status))
+        serials.push_back(std::move(board.serial));
     return serials;
+}
+
+OpenedBoard openBoard(const std::string& serial, FT_STATUS& status) {
+    FT_HANDLE handle = nullptr;
+    status = FT_OpenEx(serial.c_str(), FT_OPEN_BY_SERIAL_NUMBER, &handle);
+    if (status != FT_OK)
+        return {Opening::CannotOpen, nullptr};
+    status = FT_ResetDevice(handle);
+    configureBridge(handle);
+    if (!boardAnswers(handle, status)) {
+        FT_Close(handle);
+        return {Opening::NoReply, nullptr};
+    }
+    return {Opening::Opened, handle};
 }
 
 void configureBridge(FT_HANDLE handle) {

@@ -9,9 +9,24 @@
 
 namespace quorin {
 
-// The serial numbers of the attached boards, in the driver's order. `status` is the driver's last
-// answer; when it is not FT_OK the list is empty.
+struct AttachedBoard {
+    std::string serial;
+    std::string description;
+};
+
+// The attached boards, in the driver's order. `status` is the driver's last answer; when it is not
+// FT_OK the list is empty.
+std::vector<AttachedBoard> listBoards(FT_STATUS& status);
+// Their serial numbers alone.
 std::vector<std::string> listSerials(FT_STATUS& status);
+
+// Opening a board by serial number: the bridge reset and configured, and the handshake answered.
+enum class Opening { Opened, CannotOpen, NoReply };
+struct OpenedBoard {
+    Opening outcome = Opening::CannotOpen;
+    FT_HANDLE handle = nullptr; // the open handle when Opened; otherwise nothing is left open
+};
+OpenedBoard openBoard(const std::string& serial, FT_STATUS& status);
 
 // The bridge's configuration for synchronous FIFO transfers; the handshake decides whether it took.
 void configureBridge(FT_HANDLE handle);

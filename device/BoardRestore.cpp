@@ -8,18 +8,14 @@ namespace quorin {
 Restoration restoreBoard(const std::string& serial, const AppliedConfiguration& remembered,
                          FT_STATUS& status) {
     Restoration result;
-    FT_HANDLE handle = nullptr;
-    status = FT_OpenEx(serial.c_str(), FT_OPEN_BY_SERIAL_NUMBER, &handle);
-    if (status != FT_OK)
+    const OpenedBoard opened = openBoard(serial, status);
+    if (opened.outcome != Opening::Opened)
         return result;
-    status = FT_ResetDevice(handle);
-    configureBridge(handle);
+    FT_HANDLE handle = opened.handle;
     auto giveUp = [&] {
         FT_Close(handle);
         return result;
     };
-    if (!boardAnswers(handle, status))
-        return giveUp();
     for (const Bytes& packet : remembered.packets())
         if (sendConfiguration(handle, packet, status) != FT_OK)
             return giveUp(); // gone again: the next look finds out when it is back
