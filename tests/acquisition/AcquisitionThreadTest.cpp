@@ -155,9 +155,15 @@ TEST_F(AcquisitionThread, FramesArePublishedAsTheBoardSentThem) {
 
     // The next capture's last frame is left waiting in the hand-over; the one after starts without it.
     const std::uint64_t firstCapture = taken.frame->capture;
-    for (int capture = 0; capture < 2; ++capture) {
+    for (std::uint64_t capture = 1; capture <= 2; ++capture) {
         thread.startAcquisition(handle, FT_OK);
-        ASSERT_TRUE(waitFor([this] { return static_cast<std::size_t>(thread.framesReceived()); }, 2));
+        // Counted by this capture's own frames: the loop's counters start afresh only once it runs.
+        const auto secondFrameOfThisCapture = [&] {
+            const quorin::CapturedFramePtr newest = thread.publishedFrames().newest();
+            return static_cast<std::size_t>(newest && newest->capture == firstCapture + capture &&
+                                            newest->sequence >= 1);
+        };
+        ASSERT_TRUE(waitFor(secondFrameOfThisCapture, 1));
         ASSERT_TRUE(thread.stopAndWait(quorin::bounds::acquisitionStopBound));
     }
     const auto third = thread.publishedFrames().take();
