@@ -32,7 +32,7 @@ struct Row {
     QStringList messages;  // operator messages (patterns) from the fault until recovery
     const char* openText;  // pushButton_5 while the fault stands (once the status below is shown)
     const char* runText;   // label_Running while the fault stands (once the status below is shown)
-    const char* status;    // label_save once the fault has been met; empty: not looked at
+    const char* status;    // label_save once the fault has been met (a pattern); empty: not looked at
     Pictures pictures;     // while the fault stands
     const char* statusEnd; // label_save at the end (a pattern); empty: not looked at
     bool reconnect = true; // "Reconnect automatically"
@@ -48,6 +48,7 @@ const char* const waiting = "Board lost, waiting for QS2024A001";
 const char* const restored = "Board back, settings restored";
 const char* const restoredEnd = "^Board back, settings restored$";
 const char* const saved = "^\\d{1,2}:\\d\\d:\\d\\d save success$";
+const char* const waitingOrSaved = "Board lost, waiting for QS2024A001|\\d{1,2}:\\d\\d:\\d\\d save success";
 const char* const fullOnSet = "^Full-On set success$";
 constexpr bool off = false;
 
@@ -96,8 +97,8 @@ const Row rows[] = {
     {"RecordingStrayBytes",      State::Recording, Fault::StrayBytes,      {},     "Close", "Running", "",     Pictures::Flow, saved},
     // The data files are being written beside the capture: the board's fault cannot touch them. (The
     // status line then says whichever of the board's state, the silence and the finished export came
-    // last; the loss shows long before 30 frames are written.)
-    {"ExportingUnplugged",       State::Exporting, Fault::Unplug,          {},     "Open",  "   Stop", waiting, Pictures::Stop, ""},
+    // last.)
+    {"ExportingUnplugged",       State::Exporting, Fault::Unplug,          {},     "Open",  "   Stop", waitingOrSaved, Pictures::Stop, ""},
     {"ExportingUnpluggedReconnectOff", State::Exporting, Fault::Unplug,    {lost}, "Close", "   Stop", "", Pictures::Stop, saved, off},
     {"ExportingStalled",         State::Exporting, Fault::Stall,           {},     "Close", "Running", "", Pictures::Stop, saved},
     // The developer window reads the parameter block back. A board that has gone is then found lost by
@@ -242,11 +243,12 @@ protected:
             return;
         }
         // Pictures and the loop's word of the fault travel the same queue: once the word is in, every
-        // picture sent before it is too.
+        // picture sent before it is too. A lost board's word closes it; a finished export may have
+        // overwritten the status line since.
         EXPECT_TRUE(waitFor(
             [&] {
                 return silences > 0 || !messages.isEmpty() ||
-                       text(QStringLiteral("label_save")) == QLatin1String(waiting);
+                       text(QStringLiteral("pushButton_5")) == QLatin1String("Open");
             },
             10s))
             << "the fault went unheard";
@@ -311,7 +313,8 @@ TEST_P(FaultMatrix, OperatorSeesTheFaultAndTheStationRecovers) {
         const auto bound = std::max<std::chrono::milliseconds>(
             std::chrono::duration_cast<std::chrono::milliseconds>(frameSilenceBound()),
             2 * bounds::boardWatchInterval);
-        EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")) == QLatin1String(row.status); },
+        const QRegularExpression status(QRegularExpression::anchoredPattern(QString::fromLatin1(row.status)));
+        EXPECT_TRUE(waitFor([&] { return status.match(text(QStringLiteral("label_save"))).hasMatch(); },
                             bound + boundSlack))
             << text(QStringLiteral("label_save")).toStdString();
     }
