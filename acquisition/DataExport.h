@@ -26,8 +26,8 @@ struct DataFilePaths {
 // Built as UTF-8 and turned back into text, so non-ASCII names survive.
 DataFilePaths dataFilePaths(const QByteArray& savePath, const QString& saveName, int saveNumber);
 
-// Each file, fast: frames are formatted on two threads and written in order in large writes. Each
-// returns how far it got; a failed write stops that file.
+// Each file, fast: one large write a frame. Each returns how far it got; a failed write stops that
+// file.
 FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames, int rangeFactor,
                                 int int0Time);
 // `beforeFrame` is called with each frame's index before the frame is written.

@@ -1,5 +1,6 @@
 #include "acquisition/DoubleFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -26,17 +27,22 @@ std::uint64_t charsOf(const char* sixDigits) {
     return chars;
 }
 
-using Wide = unsigned __int128;
-
-constexpr std::array<std::uint64_t, 20> powersOfTen = [] {
-    std::array<std::uint64_t, 20> powers{};
-    std::uint64_t power = 1;
-    for (std::uint64_t& p : powers) {
+// 10^0 … 10^18, each exactly a double.
+constexpr std::array<double, 19> scales = [] {
+    std::array<double, 19> powers{};
+    double power = 1;
+    for (double& p : powers) {
         p = power;
         power *= 10;
     }
     return powers;
 }();
+
+// 10^-13 … 10^6, the nearest doubles: each decides between the two decades a value's binary exponent
+// allows. A negative power is not exact, so a value within a step of it may land in the wrong decade;
+// the range check of the scaled value then sends it to the exact path.
+constexpr std::array<double, 20> decades{1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
+                                         1e-3,  1e-2,  1e-1,  1e0,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6};
 
 constexpr std::array<char, 200> digitPairs = [] {
     std::array<char, 200> pairs{};
@@ -54,25 +60,25 @@ std::uint64_t pairChars(std::uint32_t twoDigits) {
     return pair;
 }
 
-// Exact integer arithmetic for 1e-13 ≤ value < 1e6, where every value of the data files lies:
-// value = mantissa × 2^-shift with shift 33 … 96, and mantissa × 10^k (k ≤ 19) fits in 128 bits.
-bool digitsByIntegers(double value, Digits& digits) {
+// For 1e-13 ≤ value < 1e6, where every value of the data files lies. The value scaled to six integer
+// digits is one product by an exact power of ten; with the half added for rounding it is within 2^-33
+// of the exact sum, so unless that sum lies within a far wider margin of an integer, truncating it
+// rounds the exact value. False leaves the value to the exact path: out of range, or too close to call.
+bool digitsByScaling(double value, Digits& digits) {
     if (!(value >= 1e-13 && value < 1e6))
         return false;
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const int biased = static_cast<int>(bits >> 52);
-    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
-    const int shift = 1075 - biased;
+    const int binaryExponent = static_cast<int>(std::bit_cast<std::uint64_t>(value) >> 52) - 1023;
     // floor(log10(value)) is floor(log2(value) × log10(2)) or one more.
-    int exponent = ((biased - 1023) * 78913) >> 18;
-    Wide scaled = Wide{mantissa} * powersOfTen[static_cast<std::size_t>(5 - exponent)];
-    if ((scaled >> shift) >= 1000000) {
-        ++exponent;
-        scaled = Wide{mantissa} * powersOfTen[static_cast<std::size_t>(5 - exponent)];
-    }
-    // The bit below the units decides: a half rounds up.
-    auto six = static_cast<std::uint32_t>(((scaled >> (shift - 1)) + 1) >> 1);
-    if (six == 1000000) {
+    int exponent = (binaryExponent * 78913) >> 18;
+    exponent += value >= decades[static_cast<std::size_t>(exponent + 1 + 13)]; // 10^(exponent + 1)
+    const double scaled = value * scales[static_cast<std::size_t>(5 - exponent)];
+    const double roundedUp = scaled + 0.5; // a half rounds up
+    auto six = static_cast<std::uint32_t>(roundedUp);
+    const double below = roundedUp - six;
+    constexpr double margin = 1e-9;
+    if (!(scaled >= 100000 && scaled < 1000000 && below > margin && below < 1 - margin))
+        return false;
+    if (six == 1000000) { // 999999.5 becomes 1e+06
         six = 100000;
         ++exponent;
     }
@@ -175,9 +181,27 @@ char* formatDouble(char* out, double value) {
         return out + 3;
     }
     Digits digits;
-    if (!digitsByIntegers(value, digits))
+    if (!digitsByScaling(value, digits))
         digits = digitsByText(value);
     return layOut(out, digits);
+}
+
+char* formatCommaTerminated(char* out, std::span<const double> values) {
+    // The digits of a batch first, then their texts: finding digits is a long chain of dependent
+    // steps, and with no text in between the processor works on several values at once.
+    constexpr std::size_t batch = 256;
+    std::array<Digits, batch> digits;
+    std::array<bool, batch> scaled;
+    for (std::size_t from = 0; from < values.size(); from += batch) {
+        const std::size_t count = std::min(batch, values.size() - from);
+        for (std::size_t i = 0; i < count; ++i)
+            scaled[i] = digitsByScaling(values[from + i], digits[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            out = scaled[i] ? layOut(out, digits[i]) : formatDouble(out, values[from + i]);
+            *out++ = ',';
+        }
+    }
+    return out;
 }
 
 char* formatUnsigned(char* out, std::uint32_t value) {
@@ -191,6 +215,14 @@ char* formatUnsigned(char* out, std::uint32_t value) {
     const std::uint64_t digits = chars >> (8 * leadingZeros);
     std::memcpy(out, &digits, 8);
     return out + 8 - leadingZeros;
+}
+
+char* formatCommaTerminated(char* out, std::span<const std::uint32_t> values) {
+    for (std::uint32_t value : values) {
+        out = formatUnsigned(out, value);
+        *out++ = ',';
+    }
+    return out;
 }
 
 } // namespace quorin

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace quorin {
 
@@ -21,5 +22,10 @@ char* formatDouble(char* out, double value);
 // Writes `value` in decimal without sign or leading zeros; returns the end of the text. May touch
 // up to 10 bytes at `out`.
 char* formatUnsigned(char* out, std::uint32_t value);
+
+// Each value as above, followed by a comma: "v,v,…,v,". The fastest way to write many; may touch
+// formatDoubleRoom bytes beyond the end of the text.
+char* formatCommaTerminated(char* out, std::span<const double> values);
+char* formatCommaTerminated(char* out, std::span<const std::uint32_t> values);
 
 } // namespace quorin

@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quorin {
 namespace {
@@ -35,9 +36,13 @@ TEST(DoubleFormat, WritesWhatQTextStreamWrites) {
         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
         // Halfway after the sixth digit in binary exactly, and one step either side of it.
         0.1220703125, std::nextafter(0.1220703125, 0.0), std::nextafter(0.1220703125, 1.0),
-        // Either side of the range the digits are found by integer arithmetic.
+        // Either side of the range the digits are found by scaling.
         1e-16, std::nextafter(1e-16, 0.0), 1.23456789e-17, 999999.4999, 999999.5, 1234567.5, 1e22,
-        9.87654321e21};
+        9.87654321e21, 1e-13, std::nextafter(1e-13, 0.0),
+        // A step either side of powers of ten that no double holds, where the decade is a guess.
+        std::nextafter(1e-5, 0.0), 1e-5, std::nextafter(1e-5, 1.0), std::nextafter(1e-4, 0.0), 1e-4,
+        std::nextafter(1e-4, 1.0), std::nextafter(0.1, 0.0), 0.1, std::nextafter(0.1, 1.0),
+        std::nextafter(1e-12, 0.0), 1e-12, std::nextafter(1e-12, 1.0)};
     for (double value : cases)
         EXPECT_EQ(fastText(value), qtText(value)) << "value " << value;
 }
@@ -54,21 +59,22 @@ TEST(DoubleFormat, RandomDoublesMatchQTextStream) {
 }
 
 // Every 20-bit code under both range factors and a spread of integration times, the even ones
-// giving many exact halfway values.
+// giving many exact halfway values: written as the data export writes them, a line at a time.
 TEST(DoubleFormat, EveryCodeMatchesQTextStream) {
     const int int0Times[] = {180, 166, 125, 1000, 1, -3};
     for (int rangeFactor : {25, 4}) {
         for (int int0Time : int0Times) {
             QString reference;
             QTextStream stream(&reference);
-            std::string fast(std::size_t{16} << 20, '\0');
-            char* out = fast.data();
+            std::vector<double> values;
             for (std::uint32_t code = 0; code <= frame::fullScale; ++code) {
-                const double value = currentValue(code, rangeFactor, int0Time);
-                stream << value << ',';
-                out = formatDouble(out, value);
-                *out++ = ',';
+                values.push_back(currentValue(code, rangeFactor, int0Time));
+                stream << values.back() << ',';
             }
+            std::string fast(values.size() * (maxDoubleText + 1) + formatDoubleRoom, '\0');
+            char* out = fast.data();
+            for (std::size_t line = 0; line < values.size(); line += frame::side)
+                out = formatCommaTerminated(out, std::span(values).subspan(line, frame::side));
             fast.resize(static_cast<std::size_t>(out - fast.data()));
             stream.flush();
             const std::string expected = reference.toStdString();
@@ -84,10 +90,16 @@ TEST(DoubleFormat, EveryCodeMatchesQTextStream) {
 }
 
 TEST(DoubleFormat, UnsignedAsDecimal) {
-    for (std::uint32_t value : {0u, 7u, 10u, 4095u, 1000000u, 1048575u, 99999999u, 100000000u, 4294967295u}) {
+    const std::vector<std::uint32_t> values{0u,       7u,        10u,        4095u,      1000000u,
+                                            1048575u, 99999999u, 100000000u, 4294967295u};
+    std::string expected;
+    for (std::uint32_t value : values) {
         char buffer[16];
         EXPECT_EQ(std::string(buffer, formatUnsigned(buffer, value)), std::to_string(value));
+        expected += std::to_string(value) + ',';
     }
+    char line[160];
+    EXPECT_EQ(std::string(line, formatCommaTerminated(line, values)), expected);
 }
 
 } // namespace
