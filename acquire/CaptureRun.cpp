@@ -33,8 +33,9 @@ CaptureRun::End CaptureRun::runUntil(const std::function<bool()>& done,
             loop.quit();
     };
     for (auto signal : {&Quorin_VideoThread::saveDialog, &Quorin_VideoThread::setFlag,
-                        &Quorin_VideoThread::exportsFinished, &Quorin_VideoThread::boardLost})
+                        &Quorin_VideoThread::exportsFinished})
         QObject::connect(&thread_, signal, &context, check, Qt::QueuedConnection);
+    QObject::connect(&thread_, &Quorin_VideoThread::boardLost, &context, check, Qt::QueuedConnection);
     QObject::connect(&thread_, &Quorin_VideoThread::labelUishow, &context, check, Qt::QueuedConnection);
     QObject::connect(&stopSignals_, &StopSignals::stopRequested, &context, check);
     QTimer timer;

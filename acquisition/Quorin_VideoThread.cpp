@@ -207,9 +207,9 @@ bool Quorin_VideoThread::fetchFrame(BlockAssembler& assembler, std::vector<std::
             status = FT_Read(deviceHandle, readBuffer.data(),
                              std::min<DWORD>(queued, static_cast<DWORD>(readBuffer.size())), &received);
         if (status != FT_OK) {
-            acquisitionRunning.store(false, std::memory_order_relaxed);
+            const bool captureWanted = acquisitionRunning.exchange(false, std::memory_order_relaxed);
             lostBoard_ = true;
-            emit boardLost();
+            emit boardLost(captureWanted);
             return false;
         }
         switch (assembler.feed(std::span<const std::uint8_t>(readBuffer.data(), received))) {

@@ -123,7 +123,8 @@ signals:
     // A picture or video recording has ended with outputs it could not write (Recorder::takeLostOutputs).
     void recordingLost();
     // The loop has ended by itself: a driver call failed (the board is gone or its handle closed).
-    void boardLost();
+    // `captureWanted`: no stop had been asked for, so the capture should go on once the board is back.
+    void boardLost(bool captureWanted);
     // No complete frame within the silence bound (true; the frame is requested again), or frames
     // arrive again after such a silence (false).
     void boardSilence(bool silent);

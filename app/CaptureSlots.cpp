@@ -84,11 +84,12 @@ void Quorin_Interface::showCaptureState() {
 // for the board to come back; without it the window shows the capture stopped and says why, and the
 // board stays "open" until the operator closes it and opens it again. Either way the recording and the
 // reference collection it was feeding end.
-void Quorin_Interface::threadBoardLost() {
+void Quorin_Interface::threadBoardLost(bool captureWanted) {
     if (videoThread->captureState() == CaptureState::Running)
         return; // a later capture runs: the word is about an earlier loop
     if (reconnectButton->isChecked()) {
-        loseBoard();
+        // The loop's own word decides: it may have met the loss before the window saw it running.
+        loseBoard(captureWanted);
         return;
     }
     stopCapture();

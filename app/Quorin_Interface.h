@@ -91,7 +91,7 @@ public slots:
     void threadSetMaxMinDialog();
     void threadRecordingLost();
     void saveFrame();
-    void threadBoardLost();
+    void threadBoardLost(bool captureWanted);
     void threadBoardSilence(bool silent);
     void toggleFullscreen();
     void savePreset();
@@ -314,7 +314,7 @@ private:
     // The full capture stop path: stop protocol, apply command, indicator.
     void stopCapture();
     // The open board has gone: its handle is closed, its work ends, and the station waits for it.
-    void loseBoard();
+    void loseBoard(bool resumeCapture);
     // Reopens the lost board and gives it what it had; false while it is not back.
     bool bringBoardBack();
     // The waiting for a lost board ends without it (another board was opened, or the switch is off).

@@ -66,15 +66,15 @@ void Quorin_Interface::watchBoard() {
     }
     if (deviceOpen && videoThread->captureState() == CaptureState::Idle &&
         !quorin::boardReachable(deviceHandle))
-        loseBoard();
+        loseBoard(captureRunning); // still set when a loop has ended by itself unseen
 }
 
 // No box interrupts the operator for the loss itself: the status line says it. Boxes tell only of the
 // work that ended with it, and the station goes on waiting under them.
-void Quorin_Interface::loseBoard() {
+void Quorin_Interface::loseBoard(bool resumeCapture) {
     if (!deviceOpen)
-        return;                          // closed by the operator meanwhile
-    resumeAfterRestore = captureRunning; // still set when the loop ended by itself
+        return; // closed by the operator meanwhile
+    resumeAfterRestore = resumeCapture;
     if (captureRunning)
         stopCapture();
     const QStringList ended = endWorkInProgress();

@@ -50,7 +50,10 @@ protected:
         QObject::connect(&thread, &Quorin_VideoThread::labelUishow, &receiver,
                          [this](const QImage& image) { pictures.push_back(image); });
         QObject::connect(&thread, &Quorin_VideoThread::setFlag, &receiver, [this] { ++finished; });
-        QObject::connect(&thread, &Quorin_VideoThread::boardLost, &receiver, [this] { ++boardLost; });
+        QObject::connect(&thread, &Quorin_VideoThread::boardLost, &receiver, [this](bool captureWanted) {
+            ++boardLost;
+            lostCaptureWanted = captureWanted;
+        });
     }
 
     // Waits until `count` reaches `target`, at most `bound`.
@@ -89,6 +92,7 @@ protected:
     std::vector<QImage> pictures;
     std::size_t finished = 0;
     int boardLost = 0;
+    bool lostCaptureWanted = false;
 };
 
 std::vector<std::uint8_t> blockRequestsIn(const std::vector<quorin::sim::HostWrite>& log) {
@@ -187,6 +191,7 @@ TEST_F(AcquisitionThread, UnplugEndsTheLoopWithNoFurtherPicture) {
     EXPECT_EQ(pictures.size(), shown);
     EXPECT_LE(shown, 2u); // at most the frame that was already complete
     EXPECT_EQ(boardLost, 1);
+    EXPECT_TRUE(lostCaptureWanted) << "no stop was asked for";
 }
 
 TEST_F(AcquisitionThread, StalledBoardStopsWithinASecond) {

@@ -267,6 +267,20 @@ TEST_F(Reconnect, OpeningTheLostBoardByHandRestoresIt) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// A capture's loop can meet the loss and end before the window has seen it run, so the window shows
+// it stopped; the loop's word that the capture was wanted brings the capture back with the board.
+TEST_F(Reconnect, ACaptureLostBeforeTheWindowSawItRunResumesWithTheBoard) {
+    openBoard();
+    board().unplug();
+    board().plugBack();
+    ASSERT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("   Stop"));
+    emit thread().boardLost(true); // as such a loop says it
+    ASSERT_TRUE(statusBecomes(restored)) << text(QStringLiteral("label_save")).toStdString();
+    EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("Running"));
+    EXPECT_TRUE(picturesArrive(2));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 class TwoBoards : public Reconnect {
 protected:
     std::vector<std::string> boardSerials() const override { return {sim::defaultSerial, "QS2024B002"}; }
