@@ -44,27 +44,38 @@ constexpr std::array<double, 19> scales = [] {
 constexpr std::array<double, 20> decades{1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
                                          1e-3,  1e-2,  1e-1,  1e0,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6};
 
-constexpr std::array<char, 200> digitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
+// "ddd" for 0 … 999, in the low three bytes.
+constexpr std::array<std::uint32_t, 1000> threeDigits = [] {
+    std::array<std::uint32_t, 1000> texts{};
+    for (std::uint32_t i = 0; i < 1000; ++i)
+        texts[i] = ('0' + i / 100) | ('0' + i / 10 % 10) << 8 | ('0' + i % 10) << 16;
+    return texts;
 }();
 
-// The two characters of 0 … 99 in the low bytes.
-std::uint64_t pairChars(std::uint32_t twoDigits) {
-    std::uint16_t pair;
-    std::memcpy(&pair, &digitPairs[2 * twoDigits], 2);
-    return pair;
-}
+// 1 … 1048 without leading zeros, in the low bytes, and its length: the thousands of every 20-bit code.
+struct ShortText {
+    std::uint32_t chars;
+    std::uint32_t length;
+};
+constexpr std::array<ShortText, 1049> thousandsTexts = [] {
+    std::array<ShortText, 1049> texts{};
+    for (std::uint32_t i = 1; i < texts.size(); ++i) {
+        std::uint32_t length = 0;
+        for (std::uint32_t rest = i; rest > 0; rest /= 10)
+            ++length;
+        std::uint32_t chars = 0;
+        for (std::uint32_t rest = i, at = length; rest > 0; rest /= 10)
+            chars |= ('0' + rest % 10) << (8 * --at);
+        texts[i] = {chars, length};
+    }
+    return texts;
+}();
 
 // For 1e-13 ≤ value < 1e6, where every value of the data files lies. The value scaled to six integer
 // digits is one product by an exact power of ten; with the half added for rounding it is within 2^-33
 // of the exact sum, so unless that sum lies within a far wider margin of an integer, truncating it
 // rounds the exact value. False leaves the value to the exact path: out of range, or too close to call.
-bool digitsByScaling(double value, Digits& digits) {
+[[gnu::always_inline]] inline bool digitsByScaling(double value, Digits& digits) {
     if (!(value >= 1e-13 && value < 1e6))
         return false;
     const int binaryExponent = static_cast<int>(std::bit_cast<std::uint64_t>(value) >> 52) - 1023;
@@ -82,7 +93,8 @@ bool digitsByScaling(double value, Digits& digits) {
         six = 100000;
         ++exponent;
     }
-    digits = {pairChars(six / 10000) | pairChars(six / 100 % 100) << 16 | pairChars(six % 100) << 32 |
+    const std::uint32_t high = six / 1000;
+    digits = {threeDigits[high] | std::uint64_t(threeDigits[six - high * 1000]) << 24 |
                   (allZeroChars & 0xFFFF000000000000),
               exponent};
     return true;
@@ -130,7 +142,7 @@ int significantCount(std::uint64_t chars) {
 
 // Fixed-size copies only, which become plain moves: up to formatDoubleRoom bytes at `out` may be
 // touched.
-char* layOut(char* out, const Digits& digits) {
+[[gnu::always_inline]] inline char* layOut(char* out, const Digits& digits) {
     const int count = significantCount(digits.chars);
     const int exponent = digits.exponent;
     if (exponent < -4 || exponent >= significantDigits) {
@@ -205,22 +217,24 @@ char* formatCommaTerminated(char* out, std::span<const double> values) {
 }
 
 char* formatUnsigned(char* out, std::uint32_t value) {
-    if (value >= 100000000) // beyond the board's codes
-        return std::to_chars(out, out + 10, value).ptr;
-    // Eight digits with leading zeros in one register, stored at once, then the leading zeros skipped.
-    const std::uint64_t chars = pairChars(value / 1000000) | pairChars(value / 10000 % 100) << 16 |
-                                pairChars(value / 100 % 100) << 32 | pairChars(value % 100) << 48;
-    const std::uint64_t nonZero = chars ^ allZeroChars;
-    const int leadingZeros = value == 0 ? 7 : std::countr_zero(nonZero) / 8;
-    const std::uint64_t digits = chars >> (8 * leadingZeros);
-    std::memcpy(out, &digits, 8);
-    return out + 8 - leadingZeros;
+    return std::to_chars(out, out + 10, value).ptr;
 }
 
 char* formatCommaTerminated(char* out, std::span<const std::uint32_t> values) {
+    // A code as its thousands and three digits: two lookups in small tables and one store.
     for (std::uint32_t value : values) {
-        out = formatUnsigned(out, value);
-        *out++ = ',';
+        const std::uint32_t high = value / 1000;
+        if (high == 0 || high >= thousandsTexts.size()) {
+            out = formatUnsigned(out, value);
+            *out++ = ',';
+            continue;
+        }
+        const ShortText thousands = thousandsTexts[high];
+        const std::uint64_t text =
+            thousands.chars | std::uint64_t(threeDigits[value - high * 1000] | ',' << 24)
+                                  << (8 * thousands.length);
+        std::memcpy(out, &text, 8);
+        out += thousands.length + 4;
     }
     return out;
 }

@@ -19,8 +19,17 @@ SavedFrame::SavedFrame(std::span<const std::uint8_t, frame::frameBytes> raw) {
 }
 
 void SavedFrame::decode(std::span<std::uint32_t, frame::pixelCount> samples) const {
-    for (std::size_t p = 0; p < frame::pixelCount; ++p)
-        samples[p] = sample(p);
+    if (width_ == frame::sampleBytes) {
+        for (std::size_t p = 0; p < frame::pixelCount; ++p)
+            samples[p] = sample(p);
+        return;
+    }
+    // Three bytes a sample: each read as four (one load) and the next sample's byte masked off; the
+    // last one alone, its fourth byte lies beyond the frame.
+    const std::uint8_t* b = bytes_.data();
+    for (std::size_t p = 0; p + 1 < frame::pixelCount; ++p, b += 3)
+        samples[p] = frame::decodeSample(b) & 0xFFFFFF;
+    samples[frame::pixelCount - 1] = sample(frame::pixelCount - 1);
 }
 
 } // namespace quorin

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,17 +90,24 @@ TEST(DoubleFormat, EveryCodeMatchesQTextStream) {
     }
 }
 
+// Every 20-bit code and a margin beyond, then the extremes of the type, a line at a time.
 TEST(DoubleFormat, UnsignedAsDecimal) {
-    const std::vector<std::uint32_t> values{0u,       7u,        10u,        4095u,      1000000u,
-                                            1048575u, 99999999u, 100000000u, 4294967295u};
+    std::vector<std::uint32_t> values(frame::fullScale + 2000);
+    std::iota(values.begin(), values.end(), 0u);
+    values.insert(values.end(), {99999999u, 100000000u, 4294967295u});
     std::string expected;
     for (std::uint32_t value : values) {
         char buffer[16];
-        EXPECT_EQ(std::string(buffer, formatUnsigned(buffer, value)), std::to_string(value));
+        ASSERT_EQ(std::string(buffer, formatUnsigned(buffer, value)), std::to_string(value));
         expected += std::to_string(value) + ',';
     }
-    char line[160];
-    EXPECT_EQ(std::string(line, formatCommaTerminated(line, values)), expected);
+    std::string fast(values.size() * 11 + formatDoubleRoom, '\0');
+    char* out = fast.data();
+    for (std::size_t line = 0; line < values.size(); line += frame::side)
+        out = formatCommaTerminated(
+            out, std::span(values).subspan(line, std::min<std::size_t>(frame::side, values.size() - line)));
+    fast.resize(static_cast<std::size_t>(out - fast.data()));
+    EXPECT_TRUE(fast == expected);
 }
 
 } // namespace
