@@ -33,14 +33,14 @@ FileWrite writeFrames(const QString& path, std::span<const SavedFrame> frames, c
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return FileWrite::OpenFailed;
-    std::vector<std::uint32_t> samples(frame::pixelCount);
+    std::array<std::uint32_t, frame::side> samples;
     std::vector<char> text(frameTextRoom);
     bool written = true;
     for (std::size_t i = 0; i < frames.size() && written; ++i) {
-        frames[i].decode(std::span<std::uint32_t, frame::pixelCount>(samples));
         char* out = text.data();
         for (std::size_t row = 0; row < frame::side; ++row) {
-            out = formatRow(out, Row(samples.data() + row * frame::side, frame::side));
+            frames[i].decode(row * frame::side, samples);
+            out = formatRow(out, Row(samples));
             *out++ = '\n';
         }
         out = appendText(out, trailerPrefix);

@@ -18,18 +18,17 @@ SavedFrame::SavedFrame(std::span<const std::uint8_t, frame::frameBytes> raw) {
         std::copy_n(raw.data() + p * frame::sampleBytes, 3, bytes_.data() + p * 3);
 }
 
-void SavedFrame::decode(std::span<std::uint32_t, frame::pixelCount> samples) const {
-    if (width_ == frame::sampleBytes) {
-        for (std::size_t p = 0; p < frame::pixelCount; ++p)
-            samples[p] = sample(p);
-        return;
+void SavedFrame::decode(std::size_t first, std::span<std::uint32_t> samples) const {
+    const std::size_t end = first + samples.size();
+    std::size_t p = first;
+    if (width_ == 3) {
+        // Each sample read as four bytes (one load) and the next sample's byte masked off; the frame's
+        // last sample alone, its fourth byte lies beyond the frame.
+        for (const std::size_t fourByteEnd = std::min(end, frame::pixelCount - 1); p < fourByteEnd; ++p)
+            samples[p - first] = frame::decodeSample(bytes_.data() + 3 * p) & 0xFFFFFF;
     }
-    // Three bytes a sample: each read as four (one load) and the next sample's byte masked off; the
-    // last one alone, its fourth byte lies beyond the frame.
-    const std::uint8_t* b = bytes_.data();
-    for (std::size_t p = 0; p + 1 < frame::pixelCount; ++p, b += 3)
-        samples[p] = frame::decodeSample(b) & 0xFFFFFF;
-    samples[frame::pixelCount - 1] = sample(frame::pixelCount - 1);
+    for (; p < end; ++p)
+        samples[p - first] = sample(p);
 }
 
 } // namespace quorin

@@ -23,8 +23,8 @@ public:
                            : std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16;
     }
 
-    // All samples in pixel order.
-    void decode(std::span<std::uint32_t, frame::pixelCount> samples) const;
+    // Samples first, first + 1, … in pixel order, as many as `samples` holds.
+    void decode(std::size_t first, std::span<std::uint32_t> samples) const;
 
     std::size_t heldBytes() const { return bytes_.size(); }
 

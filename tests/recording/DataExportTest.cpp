@@ -133,7 +133,7 @@ TEST(SavedFrameTest, KeepsEverySample) {
         const SavedFrame kept = saved(raw);
         EXPECT_EQ(kept.heldBytes(), c.held);
         std::vector<std::uint32_t> samples(frame::pixelCount);
-        kept.decode(std::span<std::uint32_t, frame::pixelCount>(samples));
+        kept.decode(0, samples);
         for (std::size_t p = 0; p < frame::pixelCount; ++p) {
             const std::uint32_t expected = frame::decodeSample(raw.data() + p * frame::sampleBytes);
             ASSERT_EQ(samples[p], expected) << p;

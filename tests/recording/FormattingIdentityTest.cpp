@@ -2,6 +2,7 @@
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/DoubleFormat.h"
 #include "acquisition/FrameFormat.h"
+#include "acquisition/LinePaths.h"
 
 #include <QTextStream>
 
@@ -27,6 +28,54 @@ std::string qtText(double value) {
 std::string fastText(double value) {
     char buffer[formatDoubleRoom];
     return std::string(buffer, formatDouble(buffer, value));
+}
+
+// A way of writing a line of values; the wide one only where the processor has it.
+struct LinePath {
+    const char* name;
+    char* (*doubles)(char*, std::span<const double>);
+    char* (*codes)(char*, std::span<const std::uint32_t>);
+};
+
+std::vector<LinePath> linePathsHere() {
+    std::vector<LinePath> paths{{"portable",
+                                 [](char* out, std::span<const double> values) {
+                                     return linePaths::commaTerminatedPortable(out, values);
+                                 },
+                                 [](char* out, std::span<const std::uint32_t> values) {
+                                     return linePaths::commaTerminatedPortable(out, values);
+                                 }}};
+    if (linePaths::wideAvailable())
+        paths.push_back({"wide",
+                         [](char* out, std::span<const double> values) {
+                             return linePaths::commaTerminatedWide(out, values);
+                         },
+                         [](char* out, std::span<const std::uint32_t> values) {
+                             return linePaths::commaTerminatedWide(out, values);
+                         }});
+    return paths;
+}
+
+// `values` written a line of 256 at a time (the last one shorter), as the data export writes them.
+template <typename Value>
+std::string inLines(char* (*write)(char*, std::span<const Value>), const std::vector<Value>& values) {
+    std::string text(values.size() * (maxDoubleText + 1) + formatDoubleRoom, '\0');
+    char* out = text.data();
+    for (std::size_t line = 0; line < values.size(); line += frame::side)
+        out = write(
+            out, std::span(values).subspan(line, std::min<std::size_t>(frame::side, values.size() - line)));
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
+}
+
+// Empty when equal, else the texts around the first difference.
+std::string difference(const std::string& fast, const std::string& expected) {
+    if (fast == expected)
+        return {};
+    const auto at = std::mismatch(fast.begin(), fast.end(), expected.begin(), expected.end());
+    const std::size_t from = static_cast<std::size_t>(at.first - fast.begin());
+    const std::size_t context = from > 20 ? from - 20 : 0;
+    return fast.substr(context, 40) + " instead of " + expected.substr(context, 40);
 }
 
 TEST(DoubleFormat, WritesWhatQTextStreamWrites) {
@@ -60,7 +109,7 @@ TEST(DoubleFormat, RandomDoublesMatchQTextStream) {
 }
 
 // Every 20-bit code under both range factors and a spread of integration times, the even ones
-// giving many exact halfway values: written as the data export writes them, a line at a time.
+// giving many exact halfway values, written a line at a time by every path.
 TEST(DoubleFormat, EveryCodeMatchesQTextStream) {
     const int int0Times[] = {180, 166, 125, 1000, 1, -3};
     for (int rangeFactor : {25, 4}) {
@@ -72,42 +121,66 @@ TEST(DoubleFormat, EveryCodeMatchesQTextStream) {
                 values.push_back(currentValue(code, rangeFactor, int0Time));
                 stream << values.back() << ',';
             }
-            std::string fast(values.size() * (maxDoubleText + 1) + formatDoubleRoom, '\0');
-            char* out = fast.data();
-            for (std::size_t line = 0; line < values.size(); line += frame::side)
-                out = formatCommaTerminated(out, std::span(values).subspan(line, frame::side));
-            fast.resize(static_cast<std::size_t>(out - fast.data()));
             stream.flush();
             const std::string expected = reference.toStdString();
-            if (fast == expected)
-                continue;
-            const auto at = std::mismatch(fast.begin(), fast.end(), expected.begin(), expected.end());
-            const std::size_t from = static_cast<std::size_t>(at.first - fast.begin());
-            const std::size_t context = from > 20 ? from - 20 : 0;
-            FAIL() << "rangeFactor " << rangeFactor << " int0Time " << int0Time << ": "
-                   << fast.substr(context, 40) << " instead of " << expected.substr(context, 40);
+            for (const LinePath& path : linePathsHere())
+                ASSERT_EQ(difference(inLines(path.doubles, values), expected), "")
+                    << path.name << " rangeFactor " << rangeFactor << " int0Time " << int0Time;
         }
     }
 }
 
-// Every 20-bit code and a margin beyond, then the extremes of the type, a line at a time.
+// Lines that mix what the wide path writes (0 and [1, 1e5), halves among them) with what it leaves to
+// the portable one, so that groups of eight are taken whole, handed over, and cut by the line's end.
+TEST(DoubleFormat, MixedLinesMatchQTextStream) {
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> decades(0, 5);
+    std::vector<double> values;
+    std::string expected;
+    for (int i = 0; i < 300000; ++i) {
+        double value = std::pow(10.0, decades(random));
+        switch (random() % 10) {
+        case 0:
+            value = random() % 2 ? 0.0 : -0.0;
+            break;
+        case 1:
+            value = std::round(value * 64) / 64;
+            break; // halves and quarters after the sixth digit
+        case 2:
+            value = -value;
+            break;
+        case 3:
+            value *= 1e-5;
+            break;
+        case 4:
+            value *= 1e3;
+            break;
+        case 5:
+            value =
+                std::nextafter(std::pow(10.0, static_cast<int>(random() % 12) - 4), random() % 2 ? 0.0 : 1e9);
+            break;
+        }
+        values.push_back(value);
+        expected += qtText(value) + ',';
+    }
+    for (const LinePath& path : linePathsHere())
+        EXPECT_EQ(difference(inLines(path.doubles, values), expected), "") << path.name;
+}
+
+// Every 20-bit code and a margin beyond, with the extremes of the type among them, a line at a time.
 TEST(DoubleFormat, UnsignedAsDecimal) {
     std::vector<std::uint32_t> values(frame::fullScale + 2000);
     std::iota(values.begin(), values.end(), 0u);
-    values.insert(values.end(), {99999999u, 100000000u, 4294967295u});
+    for (std::size_t at : {5u, 4000u, 600003u})
+        values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), {9999999u, 10000000u, 4294967295u});
     std::string expected;
     for (std::uint32_t value : values) {
         char buffer[16];
         ASSERT_EQ(std::string(buffer, formatUnsigned(buffer, value)), std::to_string(value));
         expected += std::to_string(value) + ',';
     }
-    std::string fast(values.size() * 11 + formatDoubleRoom, '\0');
-    char* out = fast.data();
-    for (std::size_t line = 0; line < values.size(); line += frame::side)
-        out = formatCommaTerminated(
-            out, std::span(values).subspan(line, std::min<std::size_t>(frame::side, values.size() - line)));
-    fast.resize(static_cast<std::size_t>(out - fast.data()));
-    EXPECT_TRUE(fast == expected);
+    for (const LinePath& path : linePathsHere())
+        EXPECT_EQ(difference(inLines(path.codes, values), expected), "") << path.name;
 }
 
 } // namespace
