@@ -18,10 +18,21 @@
 namespace quorin::linePaths {
 namespace {
 
+// Eight texts with their commas, to be written in order: each in a 64-bit lane of text[0] when all are
+// at most eight bytes long (parts = 1), else each in a 128-bit lane, the first four in text[0] and the
+// others in text[1] (parts = 2). `bytes` marks the bytes of each part that are written.
 struct Texts {
-    __m512i text;    // a text of at most eight bytes in each 64-bit lane, its comma included
-    __mmask64 bytes; // the bytes of `text` that are written
+    __m512i text[2];
+    __mmask64 bytes[2];
+    int parts;
 };
+
+// Bytes [0, length) of each 64-bit lane set; the whole lane from 8 on, none at 0 or below.
+QUORIN_WIDE inline __m512i firstBytes(__m512i length) {
+    const __m512i bits = _mm512_max_epi64(
+        _mm512_sub_epi64(_mm512_set1_epi64(64), _mm512_slli_epi64(length, 3)), _mm512_setzero_si512());
+    return _mm512_srlv_epi64(_mm512_set1_epi64(-1), bits);
+}
 
 // Each lane's two four-digit halves (the leading in the low half) as eight characters, the first digit
 // in the lowest byte: pairs in 16-bit lanes, then single digits in bytes.
@@ -44,15 +55,18 @@ QUORIN_WIDE inline __m512i halvesOf(__m512i value, std::uint32_t scale, std::uin
 }
 
 // "ddd.ddd,": the exponent + 1 whole digits, then a point and the fraction up to its last non-zero
-// digit when there is one, then the comma.
+// digit when there is one, then the comma; below 1 (exponent -4 … -1) "0.", the zeros after the point,
+// the digits up to the last non-zero one and the comma, up to twelve bytes.
 QUORIN_WIDE inline Texts laidOut(__m512i chars, __m512i exponent) {
     const __m512i ones = _mm512_set1_epi64(-1);
-    const __m512i wholeBits = _mm512_slli_epi64(_mm512_add_epi64(exponent, _mm512_set1_epi64(1)), 3);
-    const __m512i whole = _mm512_srlv_epi64(ones, _mm512_sub_epi64(_mm512_set1_epi64(64), wholeBits));
     const __mmask64 nonZeroDigits =
         _mm512_cmpneq_epi8_mask(chars, _mm512_set1_epi8('0')) & 0x3F3F3F3F3F3F3F3F;
-    const __m512i kept =
-        _mm512_srlv_epi64(ones, _mm512_lzcnt_epi64(_mm512_maskz_mov_epi8(nonZeroDigits, ones)));
+    const __m512i keptBits = _mm512_sub_epi64(_mm512_set1_epi64(64),
+                                              _mm512_lzcnt_epi64(_mm512_maskz_mov_epi8(nonZeroDigits, ones)));
+    const __m512i kept = _mm512_srlv_epi64(ones, _mm512_sub_epi64(_mm512_set1_epi64(64), keptBits));
+
+    const __m512i wholeBits = _mm512_slli_epi64(_mm512_add_epi64(exponent, _mm512_set1_epi64(1)), 3);
+    const __m512i whole = _mm512_srlv_epi64(ones, _mm512_sub_epi64(_mm512_set1_epi64(64), wholeBits));
     const __m512i fraction = _mm512_andnot_si512(whole, kept);
     const __m512i occupied =
         _mm512_or_si512(_mm512_or_si512(whole, fraction), _mm512_slli_epi64(fraction, 8));
@@ -63,16 +77,48 @@ QUORIN_WIDE inline Texts laidOut(__m512i chars, __m512i exponent) {
         _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(chars, whole),
                                         _mm512_slli_epi64(_mm512_and_si512(chars, fraction), 8)),
                         _mm512_or_si512(point, comma));
-    return {text,
-            _mm512_movepi8_mask(_mm512_or_si512(_mm512_slli_epi64(occupied, 8), _mm512_set1_epi64(0xFF)))};
+    const __mmask8 belowOne = _mm512_cmplt_epi64_mask(exponent, _mm512_setzero_si512());
+    if (belowOne == 0)
+        return {
+            {text},
+            {_mm512_movepi8_mask(_mm512_or_si512(_mm512_slli_epi64(occupied, 8), _mm512_set1_epi64(0xFF)))},
+            1};
+
+    // Below 1 the text runs over two 64-bit halves: `prefix` bytes of "0.000", the kept digits, the comma.
+    const __m512i prefix = _mm512_sub_epi64(_mm512_set1_epi64(1), exponent);
+    const __m512i prefixBits = _mm512_slli_epi64(prefix, 3);
+    const __m512i digits = _mm512_and_si512(chars, kept);
+    const __m512i length = _mm512_add_epi64(prefix, _mm512_srli_epi64(keptBits, 3)); // without the comma
+    const __m512i lengthBits = _mm512_slli_epi64(length, 3);
+    const __m512i zeros =
+        _mm512_and_si512(_mm512_set1_epi64(0x3030303030302E30), firstBytes(prefix)); // "0.000000"
+    const __m512i low =
+        _mm512_mask_or_epi64(text, belowOne, _mm512_or_si512(zeros, _mm512_sllv_epi64(digits, prefixBits)),
+                             _mm512_sllv_epi64(_mm512_set1_epi64(','), lengthBits));
+    const __m512i high = _mm512_maskz_or_epi64(
+        belowOne, _mm512_srlv_epi64(digits, _mm512_sub_epi64(_mm512_set1_epi64(64), prefixBits)),
+        _mm512_sllv_epi64(_mm512_set1_epi64(','), _mm512_sub_epi64(lengthBits, _mm512_set1_epi64(64))));
+    const __m512i written = _mm512_add_epi64(length, _mm512_set1_epi64(1));
+    const __m512i lowBytes =
+        _mm512_mask_mov_epi64(_mm512_or_si512(_mm512_slli_epi64(occupied, 8), _mm512_set1_epi64(0xFF)),
+                              belowOne, firstBytes(written));
+    const __m512i highBytes =
+        _mm512_maskz_mov_epi64(belowOne, firstBytes(_mm512_sub_epi64(written, _mm512_set1_epi64(8))));
+    // Lanes 0 … 3 and 4 … 7 as 128-bit lanes: low half, then high half.
+    const __m512i firstFour = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+    const __m512i lastFour = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+    return {{_mm512_permutex2var_epi64(low, firstFour, high), _mm512_permutex2var_epi64(low, lastFour, high)},
+            {_mm512_movepi8_mask(_mm512_permutex2var_epi64(lowBytes, firstFour, highBytes)),
+             _mm512_movepi8_mask(_mm512_permutex2var_epi64(lowBytes, lastFour, highBytes))},
+            2};
 }
 
-// The texts of values[0 … 7], or false when a value is neither 0 nor in [1, 1e5) with its digits clear
-// of a rounding boundary.
+// The texts of values[0 … 7], or false when a value is neither 0 nor in [1e-4, 1e5) with its digits
+// clear of a rounding boundary.
 QUORIN_WIDE inline bool eightTexts(const double* values, Texts& texts) {
     const __m512d value = _mm512_loadu_pd(values);
     const __mmask8 zero = _mm512_cmp_pd_mask(value, _mm512_setzero_pd(), _CMP_EQ_OQ);
-    const __mmask8 inRange = _mm512_cmp_pd_mask(value, _mm512_set1_pd(1), _CMP_GE_OQ) &
+    const __mmask8 inRange = _mm512_cmp_pd_mask(value, _mm512_set1_pd(1e-4), _CMP_GE_OQ) &
                              _mm512_cmp_pd_mask(value, _mm512_set1_pd(1e5), _CMP_LT_OQ);
     // floor(log10(value)) is floor(log2(value) × log10(2)) or one more; with the binary exponent's bias
     // kept in, floor((biased - 1023) × 78913 / 2^18) = ((biased × 78913 + 12353) >> 18) - 308.
@@ -85,12 +131,13 @@ QUORIN_WIDE inline bool eightTexts(const double* values, Texts& texts) {
     // Scaled to six integer digits by one product with an exact power of ten: 10^(5 - guess), or
     // 10^(4 - guess) when the guess was one short.
     const __m512d powers = _mm512_setr_pd(1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7);
+    const __m512d morePowers = _mm512_setr_pd(1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15);
     const __m512i power = _mm512_sub_epi64(_mm512_set1_epi64(5), guess);
-    const __m512d byGuess = _mm512_mul_pd(value, _mm512_permutexvar_pd(power, powers));
+    const __m512d byGuess = _mm512_mul_pd(value, _mm512_permutex2var_pd(powers, power, morePowers));
     const __mmask8 oneShort = _mm512_cmp_pd_mask(byGuess, _mm512_set1_pd(1e6), _CMP_GE_OQ);
-    const __m512d scaled =
-        _mm512_mask_mul_pd(byGuess, oneShort, value,
-                           _mm512_permutexvar_pd(_mm512_sub_epi64(power, _mm512_set1_epi64(1)), powers));
+    const __m512d scaled = _mm512_mask_mul_pd(
+        byGuess, oneShort, value,
+        _mm512_permutex2var_pd(powers, _mm512_sub_epi64(power, _mm512_set1_epi64(1)), morePowers));
     // Rounded half up: within a margin of an integer the sum may not be exact, as in the portable path.
     const __m512d roundedUp = _mm512_add_pd(scaled, _mm512_set1_pd(0.5));
     __m512i six = _mm512_cvttpd_epi64(roundedUp);
@@ -129,8 +176,9 @@ QUORIN_WIDE inline bool eightTexts(const std::uint32_t* codes, Texts& texts) {
     const __m512i digits = _mm512_srlv_epi64(ones, skipped);
     const __m512i comma =
         _mm512_sllv_epi64(_mm512_set1_epi64(','), _mm512_sub_epi64(_mm512_set1_epi64(64), skipped));
-    texts = {_mm512_or_si512(_mm512_srlv_epi64(chars, skipped), comma),
-             _mm512_movepi8_mask(_mm512_or_si512(_mm512_slli_epi64(digits, 8), _mm512_set1_epi64(0xFF)))};
+    texts = {{_mm512_or_si512(_mm512_srlv_epi64(chars, skipped), comma)},
+             {_mm512_movepi8_mask(_mm512_or_si512(_mm512_slli_epi64(digits, 8), _mm512_set1_epi64(0xFF)))},
+             1};
     return true;
 }
 
@@ -144,8 +192,10 @@ QUORIN_WIDE inline char* commaTerminatedByEights(char* out, std::span<const Valu
             out = commaTerminatedPortable(out, values.subspan(i, 8));
             continue;
         }
-        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(texts.bytes, texts.text));
-        out += std::popcount(texts.bytes);
+        for (int part = 0; part < texts.parts; ++part) {
+            _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(texts.bytes[part], texts.text[part]));
+            out += std::popcount(texts.bytes[part]);
+        }
     }
     return commaTerminatedPortable(out, values.subspan(i));
 }
