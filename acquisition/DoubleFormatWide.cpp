@@ -7,7 +7,9 @@
 #if defined(__x86_64__)
 
 // GCC 12 takes the vectors the intrinsics leave undefined on purpose for uninitialised ones.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <bit>

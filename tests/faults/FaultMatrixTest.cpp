@@ -309,15 +309,23 @@ TEST_P(FaultMatrix, OperatorSeesTheFaultAndTheStationRecovers) {
     // A capture that meets the fault learns of it at its next driver call, after any export; an idle
     // open board is found lost by the station's next look at it.
     waitFor([&] { return messages.size() >= row.messages.size(); }, 20s);
+    const auto bound = std::max<std::chrono::milliseconds>(
+                           std::chrono::duration_cast<std::chrono::milliseconds>(frameSilenceBound()),
+                           2 * bounds::boardWatchInterval) +
+                       boundSlack;
     if (*row.status) {
-        const auto bound = std::max<std::chrono::milliseconds>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(frameSilenceBound()),
-            2 * bounds::boardWatchInterval);
         const QRegularExpression status(QRegularExpression::anchoredPattern(QString::fromLatin1(row.status)));
-        EXPECT_TRUE(waitFor([&] { return status.match(text(QStringLiteral("label_save"))).hasMatch(); },
-                            bound + boundSlack))
+        EXPECT_TRUE(
+            waitFor([&] { return status.match(text(QStringLiteral("label_save"))).hasMatch(); }, bound))
             << text(QStringLiteral("label_save")).toStdString();
     }
+    // A status that the fault does not decide (a finished export's) may come before the fault is heard.
+    waitFor(
+        [&] {
+            return text(QStringLiteral("pushButton_5")) == QLatin1String(row.openText) &&
+                   text(QStringLiteral("label_Running")) == QLatin1String(row.runText);
+        },
+        bound);
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QString::fromLatin1(row.openText));
     EXPECT_EQ(text(QStringLiteral("label_Running")), QString::fromLatin1(row.runText));
     expectPictures(row.pictures);
