@@ -25,13 +25,6 @@ char* appendText(char* out, const char* text) {
 
 using Row = std::span<const std::uint32_t, frame::side>;
 
-// The currents of a line, with vector instructions as wide as the processor has.
-[[gnu::target_clones("avx512f", "default")]] void
-currentsOf(Row samples, std::span<double, frame::side> currents, int rangeFactor, int int0Time) {
-    std::ranges::transform(samples, currents.begin(),
-                           [=](std::uint32_t sample) { return currentValue(sample, rangeFactor, int0Time); });
-}
-
 // Writes every frame, its lines of values and its trailer, one write a frame; stops at the first
 // write that fails. `formatRow` writes one line's values with their commas.
 template <typename FormatRow>
@@ -96,7 +89,9 @@ FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame>
                                 int int0Time) {
     return writeFrames(path, frames, "Frame ", {}, [=](char* out, Row samples) {
         std::array<double, frame::side> currents;
-        currentsOf(samples, currents, rangeFactor, int0Time);
+        std::ranges::transform(samples, currents.begin(), [=](std::uint32_t sample) {
+            return currentValue(sample, rangeFactor, int0Time);
+        });
         return formatCommaTerminated(out, currents);
     });
 }

@@ -200,11 +200,15 @@ char* formatDouble(char* out, double value) {
     return layOut(out, digits);
 }
 
+namespace {
+
 // The wide path where the processor has it.
 bool wide() {
     static const bool available = linePaths::wideAvailable();
     return available;
 }
+
+} // namespace
 
 char* formatCommaTerminated(char* out, std::span<const double> values) {
     return wide() ? linePaths::commaTerminatedWide(out, values)

@@ -7,7 +7,7 @@
 
 namespace quorin::linePaths {
 
-// Any x86-64.
+// Any processor.
 char* commaTerminatedPortable(char* out, std::span<const double> values);
 char* commaTerminatedPortable(char* out, std::span<const std::uint32_t> values);
 
