@@ -63,12 +63,15 @@ QUORIN_WIDE inline Texts laidOut(__m512i chars, __m512i exponent) {
     const __m512i ones = _mm512_set1_epi64(-1);
     const __mmask64 nonZeroDigits =
         _mm512_cmpneq_epi8_mask(chars, _mm512_set1_epi8('0')) & 0x3F3F3F3F3F3F3F3F;
-    const __m512i keptBits = _mm512_sub_epi64(_mm512_set1_epi64(64),
-                                              _mm512_lzcnt_epi64(_mm512_maskz_mov_epi8(nonZeroDigits, ones)));
-    const __m512i kept = _mm512_srlv_epi64(ones, _mm512_sub_epi64(_mm512_set1_epi64(64), keptBits));
+    const __m512i keptDigits =
+        _mm512_srli_epi64(_mm512_sub_epi64(_mm512_set1_epi64(64),
+                                           _mm512_lzcnt_epi64(_mm512_maskz_mov_epi8(nonZeroDigits, ones))),
+                          3);
+    const __m512i kept = firstBytes(keptDigits);
 
-    const __m512i wholeBits = _mm512_slli_epi64(_mm512_add_epi64(exponent, _mm512_set1_epi64(1)), 3);
-    const __m512i whole = _mm512_srlv_epi64(ones, _mm512_sub_epi64(_mm512_set1_epi64(64), wholeBits));
+    const __m512i wholeDigits = _mm512_add_epi64(exponent, _mm512_set1_epi64(1));
+    const __m512i wholeBits = _mm512_slli_epi64(wholeDigits, 3);
+    const __m512i whole = firstBytes(wholeDigits);
     const __m512i fraction = _mm512_andnot_si512(whole, kept);
     const __m512i occupied =
         _mm512_or_si512(_mm512_or_si512(whole, fraction), _mm512_slli_epi64(fraction, 8));
@@ -90,7 +93,7 @@ QUORIN_WIDE inline Texts laidOut(__m512i chars, __m512i exponent) {
     const __m512i prefix = _mm512_sub_epi64(_mm512_set1_epi64(1), exponent);
     const __m512i prefixBits = _mm512_slli_epi64(prefix, 3);
     const __m512i digits = _mm512_and_si512(chars, kept);
-    const __m512i length = _mm512_add_epi64(prefix, _mm512_srli_epi64(keptBits, 3)); // without the comma
+    const __m512i length = _mm512_add_epi64(prefix, keptDigits); // without the comma
     const __m512i lengthBits = _mm512_slli_epi64(length, 3);
     const __m512i zeros =
         _mm512_and_si512(_mm512_set1_epi64(0x3030303030302E30), firstBytes(prefix)); // "0.000000"
