@@ -4,7 +4,7 @@
 #include "acquire/Acquire.h"
 #include "acquire/AcquireOptions.h"
 #include "acquisition/Quorin_VideoThread.h"
-#include "controls/Preset.h"
+#include "session/Preset.h"
 #include "runstate/RunningDataManager.h"
 #include "tests/support/MainWindowFixture.h"
 

@@ -2,7 +2,7 @@
 // what the board receives, in which order and with which pauses, and what the operator sees.
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/WindowState.h"
-#include "controls/SettingPanels.h"
+#include "session/SettingPanels.h"
 #include "controls/SettingsModel.h"
 #include "developer/Developer_Mode.h"
 #include "device/TimingPackets.h"

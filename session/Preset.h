@@ -14,7 +14,7 @@
 //     }
 #pragma once
 
-#include "controls/SettingPanels.h"
+#include "session/SettingPanels.h"
 #include "device/CommandFrames.h"
 
 #include <QByteArray>
