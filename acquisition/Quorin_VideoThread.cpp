@@ -254,11 +254,9 @@ void Quorin_VideoThread::waitForBytes(std::chrono::steady_clock::time_point unti
             std::min<std::chrono::steady_clock::duration>(left, bounds::blockPollBackoff));
 }
 
-// A frame is not overdue before the board can have sent it: a few of its periods, never less than the
-// minimum.
+// A frame is not overdue before the board can have sent it.
 std::chrono::microseconds Quorin_VideoThread::silenceBound() const {
-    return std::max<std::chrono::microseconds>(bounds::blockSilenceMinimum,
-                                               bounds::blockSilencePeriods * framePeriod_);
+    return bounds::frameSilenceBound(framePeriod_);
 }
 
 void Quorin_VideoThread::reportSilence(bool silent) {

@@ -78,7 +78,8 @@ public:
     // its files are written. The thread's saveDialog() tells of each change.
     int progress() const { return progress_.load(std::memory_order_relaxed); }
     void setProgress(int progress) { progress_.store(progress, std::memory_order_relaxed); }
-    // Any thread: the name and directory of the recording armed last.
+    // Any thread: the N, name and directory of the recording armed last.
+    int requestedFrames() const;
     QString saveName() const;
     void setSaveName(const QString& name);
     QByteArray savePath() const;
@@ -135,7 +136,6 @@ public:
 
 private:
     void armDataOutputs(bool csv, std::unique_ptr<Hdf5RecordingWriter> hdf5);
-    int requestedFrames() const;
     void adoptArmedHdf5();
     void closeLostHdf5();
     void finishRecording(bool boardLost = false);

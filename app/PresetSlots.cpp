@@ -75,7 +75,7 @@ quorin::BoardPreset Quorin_Interface::panelPreset() const {
     const double rate = developer.frameRate.toDouble(&rateOk);
     if (rateOk && rate > 0 && quorin::timingPackets(rate) && rate != latin1(rangeTexts->frame).toDouble())
         preset.developer.frameRate = rate;
-    if (const auto mode = board->state().mode();
+    if (const auto mode = board->state().given().mode();
         mode && *mode != quorin::chipPreset(preset.chip).mode)
         preset.developer.mode = mode;
     return preset;

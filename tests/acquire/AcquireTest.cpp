@@ -4,9 +4,6 @@
 #include "acquire/Acquire.h"
 #include "acquire/AcquireOptions.h"
 #include "acquisition/ReferenceStamp.h"
-#include "runstate/AppliedToBoard.h"
-#include "runstate/FramePeriod.h"
-#include "runstate/IntegrationTime.h"
 #include "sim/SimulatedBoard.h"
 #include "tests/recording/RecordingFiles.h"
 
@@ -105,10 +102,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         previousDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        appliedConfiguration.clear();
-        noteIntegrationTime(0);
-        noteFramePeriod(BoardMode::Goa, 0);
-        noteFramePeriod(BoardMode::Scan, 0);
         backend = sim::installSimulatedBackend();
         board().setUnlimitedPace(true);
     }

@@ -75,8 +75,8 @@ TEST_F(DeveloperGate, OnlyTheExactPasswordOpensTheDeveloperWindow) {
     ASSERT_TRUE(developerWindow);
     EXPECT_TRUE(developerWindow->isVisible());
     EXPECT_EQ(developerWindow->minimumSize(), developerWindow->maximumSize());
-    EXPECT_EQ(developerWindow->deviceHandle, deviceHandle);
-    EXPECT_NE(developerWindow->deviceHandle, nullptr);
+    EXPECT_EQ(developerWindow->deviceHandle(), deviceHandle());
+    EXPECT_NE(developerWindow->deviceHandle(), nullptr);
 }
 
 TEST_F(DeveloperGate, EyeButtonAlternatesMaskAndImage) {

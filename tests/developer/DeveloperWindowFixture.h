@@ -7,6 +7,7 @@
 #include "dialogs/OperatorDialogs.h"
 #include "tests/support/QStringPrinting.h"
 #include "runstate/RunningDataManager.h"
+#include "session/BoardSession.h"
 #include "tests/developer/ScriptedBoard.h"
 
 #include <QLineEdit>
@@ -23,7 +24,8 @@ protected:
         previousDialogs =
             quorin::dialogs::install({[this](const QString& text) { messages << text; }, {}, {}});
         RunningDataManager::instance()->setSharedVariable(0);
-        window.deviceHandle = ScriptedBoard::handle;
+        session.adopt(ScriptedBoard::handle, "scripted");
+        window.setBoard(&session);
     }
     void TearDown() override {
         RunningDataManager::instance()->setSharedVariable(0);
@@ -57,5 +59,6 @@ protected:
     std::shared_ptr<ScriptedBoard> board;
     quorin::dialogs::Handlers previousDialogs;
     QStringList messages;
+    quorin::BoardSession session;
     DevelopView window;
 };

@@ -136,9 +136,9 @@ protected:
 
 TEST_F(LayeringFixture, AllowedDirectionsAndSystemHeadersPass) {
     write("device/Link.h", "#pragma once\n#include <vector>\n");
-    write("runstate/State.cpp", "#include \"runstate/State.h\"\n#include \"device/Link.h\"\n");
-    write("acquisition/Loop.cpp",
-          "#include \"device/Link.h\"\n#include \"runstate/State.h\"\n#include <QImage>\n");
+    write("runstate/State.cpp", "#include \"runstate/State.h\"\n#include \"session/Board.h\"\n");
+    write("session/Board.cpp", "#include \"acquisition/Loop.h\"\n#include \"device/Link.h\"\n");
+    write("acquisition/Loop.cpp", "#include \"device/Link.h\"\n#include <QImage>\n");
     write("app/Window.cpp", "#include \"acquisition/Loop.h\"\n#include \"controls/Panel.h\"\n");
     write("build-asan/generated/moc_Window.cpp", "#include \"Window.h\"\n");
     EXPECT_TRUE(layeringViolations(root_).empty()) << describe(layeringViolations(root_));
@@ -153,7 +153,8 @@ TEST_F(LayeringFixture, EachForbiddenDirectionIsReported) {
         {"device/Link.cpp", "acquisition/Loop.h"},     {"device/Link2.cpp", "sim/Board.h"},
         {"runstate/State.cpp", "app/Window.h"},        {"sim/Board.cpp", "controls/Panel.h"},
         {"acquisition/Loop.cpp", "app/Window.h"},      {"acquisition/Loop2.cpp", "developer/View.h"},
-        {"acquisition/Loop3.cpp", "controls/Panel.h"},
+        {"acquisition/Loop3.cpp", "controls/Panel.h"}, {"acquisition/Loop4.cpp", "runstate/State.h"},
+        {"session/Board.cpp", "runstate/State.h"},
     };
     for (const auto& c : cases)
         write(c.file, std::string("#include \"") + c.include + "\"\n");

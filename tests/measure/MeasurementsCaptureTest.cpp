@@ -162,7 +162,7 @@ TEST_F(MeasurementsCapture, HoveringAPixelShowsItsCodeAndCurrent) {
     EXPECT_EQ(text("pixelValue"), QStringLiteral("Row %1, column %2").arg(pixel->y()).arg(pixel->x()));
     EXPECT_EQ(text("codeValue"), QString::number(code));
     EXPECT_EQ(text("pixelCurrentValue"), nA(currentValue(code, 4, 400)));
-    EXPECT_EQ(thread().int0Time.load(), 180) << "no recording or reference was armed";
+    EXPECT_EQ(live().latest()->conversion, (Conversion{4, 400})) << "the frame carries the board's own";
     stopAndSettle();
 }
 

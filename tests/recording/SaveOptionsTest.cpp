@@ -58,7 +58,7 @@ protected:
         bool data, video, pictures;
         bool operator==(const Armed&) const = default;
     };
-    Armed armed() const { return {thread().isSaveData, thread().isSaveVideo, thread().isSavePicture}; }
+    Armed armed() const { return {thread().isSaveData(), thread().isSaveVideo(), thread().isSavePicture()}; }
 
     int fillWidth() const { return find<QWidget>(QStringLiteral("widget_11"))->width(); }
     bool referenceButtonsEnabled() const {
@@ -82,26 +82,24 @@ TEST_F(SaveOptions, SaveButtonNeedsAnOpenBoardAndARunningCapture) {
     EXPECT_FALSE(visible(QStringLiteral("savelayout")));
 }
 
+// Each confirmation in turn, each from what the one before armed.
 TEST_F(SaveOptions, ConfirmArmsByTheTicks) {
     const struct {
         bool video, pictures;
-        Armed before, after;
-    } cases[] = {
-        {true, true, {false, false, false}, {true, true, true}},
-        {true, false, {false, false, true}, {true, true, false}},
-        {false, true, {false, true, false}, {true, false, true}},
-        {false, false, {false, true, true}, {true, true, true}}, // picture and video left as they were
-        {false, false, {false, false, false}, {true, false, false}},
+        Armed after;
+    } confirmations[] = {
+        {false, false, {true, false, false}},
+        {true, true, {true, true, true}},
+        {true, false, {true, true, false}},
+        {false, true, {true, false, true}},
+        {false, false, {true, false, true}}, // picture and video left as they were
     };
-    for (const auto& c : cases) {
-        thread().isSaveData = c.before.data;
-        thread().isSaveVideo = c.before.video;
-        thread().isSavePicture = c.before.pictures;
+    for (const auto& c : confirmations) {
         fillPanel(workDir().path(), QStringLiteral("probe"), 2, c.video, c.pictures);
         click(QStringLiteral("pushButton_save_confirm"));
         EXPECT_EQ(armed(), c.after) << c.video << c.pictures;
     }
-    EXPECT_EQ(thread().saveNumber, 50);
+    EXPECT_EQ(thread().recorder().requestedFrames(), 50);
     EXPECT_EQ(RunningDataManager::instance()->saveName(), "probe");
     EXPECT_EQ(thread().recorder().savePath(), workDir().path().toUtf8());
     EXPECT_TRUE(visible(QStringLiteral("widget_10")));
