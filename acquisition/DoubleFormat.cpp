@@ -1,7 +1,5 @@
 #include "acquisition/DoubleFormat.h"
 
-#include "acquisition/LinePaths.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -200,22 +198,7 @@ char* formatDouble(char* out, double value) {
     return layOut(out, digits);
 }
 
-namespace {
-
-// The wide path where the processor has it.
-bool wide() {
-    static const bool available = linePaths::wideAvailable();
-    return available;
-}
-
-} // namespace
-
 char* formatCommaTerminated(char* out, std::span<const double> values) {
-    return wide() ? linePaths::commaTerminatedWide(out, values)
-                  : linePaths::commaTerminatedPortable(out, values);
-}
-
-char* linePaths::commaTerminatedPortable(char* out, std::span<const double> values) {
     // The digits of a batch first, then their texts: finding digits is a long chain of dependent
     // steps, and with no text in between the processor works on several values at once.
     constexpr std::size_t batch = 256;
@@ -238,11 +221,6 @@ char* formatUnsigned(char* out, std::uint32_t value) {
 }
 
 char* formatCommaTerminated(char* out, std::span<const std::uint32_t> values) {
-    return wide() ? linePaths::commaTerminatedWide(out, values)
-                  : linePaths::commaTerminatedPortable(out, values);
-}
-
-char* linePaths::commaTerminatedPortable(char* out, std::span<const std::uint32_t> values) {
     // A code as its thousands and three digits: two lookups in small tables and one store.
     for (std::uint32_t value : values) {
         const std::uint32_t high = value / 1000;

@@ -8,10 +8,10 @@
 
 namespace quorin {
 
-// The longest text formatDouble writes ("-1.23457e-308"), and the bytes the writers may touch beyond
-// `out` while writing one: formatDouble up to 24, a line of values a whole 64-byte vector.
+// The longest text formatDouble writes ("-1.23457e-308"), and the bytes it may touch beyond `out`
+// while writing it.
 inline constexpr std::size_t maxDoubleText = 13;
-inline constexpr std::size_t formatDoubleRoom = 64;
+inline constexpr std::size_t formatDoubleRoom = 24;
 
 // Writes `value` the way QTextStream writes a double by default: general notation, 6 significant
 // digits rounded half away from zero on the exact binary value (19.53125 gives 19.5313), trailing

@@ -105,13 +105,15 @@ float FrameSynthesiser::collectionEfficiency(double biasVolts) {
     return static_cast<float>(std::clamp(1.0 + biasVolts / 10.0, 0.0, 2.0));
 }
 
-float FrameSynthesiser::lightSignal(std::uint32_t int0Ticks, double biasVolts) {
-    // At 0 V, 166 µs (6640 ticks) gives two thirds of the saturation signal; the brightest pixel at
-    // saturation still stays inside 20 bits.
-    constexpr float saturation = 850000.0f;
-    constexpr float tau = 6044.0f;
-    const float collected = collectionEfficiency(biasVolts) * static_cast<float>(int0Ticks);
-    return saturation * (1.0f - std::exp(-collected / tau));
+double FrameSynthesiser::rangeFactor(std::uint16_t cfgReg) {
+    return cfgReg == smallRangesCfgReg ? smallRangesFactor : largeRangesFactor;
+}
+
+float FrameSynthesiser::lightSignal(const BoardConfiguration& board) {
+    const double nanoamps = fullLightNanoamps * collectionEfficiency(biasVolts(board));
+    const double microseconds = board.int0Ticks / 40.0;
+    constexpr double codesPerUnit = 1 << 20; // a code is 2^−20 of factor / INT0 µs · 1000 nA
+    return static_cast<float>(nanoamps * microseconds / (rangeFactor(board.cfgReg) * 1000) * codesPerUnit);
 }
 
 double FrameSynthesiser::biasVolts(const BoardConfiguration& board) {
@@ -121,7 +123,7 @@ double FrameSynthesiser::biasVolts(const BoardConfiguration& board) {
 void FrameSynthesiser::synthesise(LightSource light, const BoardConfiguration& board,
                                   std::uint32_t* noiseState, std::vector<std::uint32_t>& out) const {
     out.resize(samplesPerFrame);
-    const float signal = light == LightSource::Dark ? 0.0f : lightSignal(board.int0Ticks, biasVolts(board));
+    const float signal = light == LightSource::Dark ? 0.0f : lightSignal(board);
     const bool scene = light == LightSource::Scene;
     std::uint32_t state = noiseState ? *noiseState : 0;
     for (std::size_t p = 0; p < samplesPerFrame; ++p) {

@@ -20,7 +20,7 @@ struct PanelDefects {
     std::vector<int> deadRows;     // gate lines that never open: every pixel of the row is dead
     std::vector<int> noisyColumns; // data lines with interference: noise noisyLineFactor times the panel's
 
-    static constexpr float hotDarkExcess = 120000.0f; // codes: about a fifth of full light at 166 µs
+    static constexpr float hotDarkExcess = 120000.0f; // codes: about a fifth of full light at 150nA
     static constexpr int noisyPixelFactor = 8;
     static constexpr int noisyLineFactor = 4;
 

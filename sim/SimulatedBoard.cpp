@@ -200,12 +200,10 @@ std::vector<std::uint32_t> SimulatedBoard::lastFrame() const {
     return lastFrame_;
 }
 
-std::vector<std::uint32_t> SimulatedBoard::noiseFreeFrame(LightSource light, std::uint32_t int0Ticks) const {
+std::vector<std::uint32_t> SimulatedBoard::noiseFreeFrame(LightSource light) const {
     std::lock_guard lock(mutex_);
-    BoardConfiguration board = applied_;
-    board.int0Ticks = int0Ticks;
     std::vector<std::uint32_t> frame;
-    synthesiser_->synthesise(light, board, nullptr, frame);
+    synthesiser_->synthesise(light, applied_, nullptr, frame);
     return frame;
 }
 

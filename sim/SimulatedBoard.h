@@ -127,9 +127,9 @@ public:
     std::size_t framesSynthesised() const;
     // Samples of the frame synthesised at the last block request 0 (empty before the first).
     std::vector<std::uint32_t> lastFrame() const;
-    // The frame this board shows for a light source and integration time, without noise, with its
-    // defects and the TFT bias it has applied.
-    std::vector<std::uint32_t> noiseFreeFrame(LightSource light, std::uint32_t int0Ticks) const;
+    // The frame this board shows for a light source, without noise, with its defects and the
+    // configuration it has applied (integration time, current range, TFT bias).
+    std::vector<std::uint32_t> noiseFreeFrame(LightSource light) const;
 
     // Driver side. `session` is the token returned by hostOpen; a stale session fails.
     bool hostOpen(std::uint64_t& session);

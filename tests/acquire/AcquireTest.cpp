@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <csignal>
 
 namespace quorin::acquire {
@@ -179,9 +178,9 @@ TEST_F(AcquireRun, TakesADarkReferenceIntoTheCalibrationFiles) {
     EXPECT_EQ(stamps->at(Reference::FullOff).boardSerial, QString::fromStdString(board().serial()));
 }
 
-// Under full light the collected signal follows the TFT bias as the simulated board models it: none
-// at −10 V, and above the dark level saturation × (1 − exp(−efficiency × ticks / τ)) with efficiency
-// 1 + V / 10 V, at the board's 166 µs.
+// Under full light the collected photocurrent follows the TFT bias as the simulated board models it:
+// none at −10 V, and above the dark level in proportion to the efficiency 1 + V / 10 V, so 0 V reads
+// twice the current of −5 V (the board's 150nA range holds both).
 TEST_F(AcquireRun, ASweepsMeansFollowTheBias) {
     board().setLightSource(sim::LightSource::FullLight);
     ASSERT_EQ(
@@ -196,9 +195,8 @@ TEST_F(AcquireRun, ASweepsMeansFollowTheBias) {
     EXPECT_TRUE(read["statisticsOfFrames"].toBool());
     const QJsonArray mean = read["pictureMean"].toArray();
     const double dark = mean[0].toDouble();
-    const auto signal = [](double efficiency) { return 1 - std::exp(-efficiency * 166 * 40 / 6044.0); };
     EXPECT_GT(mean[1].toDouble(), dark);
-    EXPECT_NEAR((mean[2].toDouble() - dark) / (mean[1].toDouble() - dark), signal(1.0) / signal(0.5), 0.01);
+    EXPECT_NEAR((mean[2].toDouble() - dark) / (mean[1].toDouble() - dark), 1.0 / 0.5, 0.01);
 }
 
 // The program itself: its exit codes, and SIGINT in the middle of a recording.

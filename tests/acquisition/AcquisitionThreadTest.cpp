@@ -74,7 +74,7 @@ protected:
 
     // What the window must show for the board's noise-free frame of this light source.
     QImage expectedPicture(LightSource light, quorin::Orientation orientation = {}) {
-        const std::vector<std::uint32_t> samples = board().noiseFreeFrame(light, board().int0Ticks());
+        const std::vector<std::uint32_t> samples = board().noiseFreeFrame(light);
         std::vector<std::uint8_t> bytes(frame::frameBytes);
         std::memcpy(bytes.data(), samples.data(), bytes.size()); // both little-endian here
         cv::Mat grey, oriented;
@@ -150,7 +150,7 @@ TEST_F(AcquisitionThread, FramesArePublishedAsTheBoardSentThem) {
     ASSERT_TRUE(thread.stopAndWait(quorin::bounds::acquisitionStopBound));
     const auto taken = thread.publishedFrames().take();
     ASSERT_NE(taken.frame, nullptr);
-    EXPECT_EQ(taken.frame->samples, board().noiseFreeFrame(LightSource::Scene, board().int0Ticks()));
+    EXPECT_EQ(taken.frame->samples, board().noiseFreeFrame(LightSource::Scene));
     EXPECT_EQ(taken.frame->sequence + 1, thread.framesReceived());
     EXPECT_EQ(taken.skipped, taken.frame->sequence) << "every earlier frame went unseen";
     EXPECT_EQ(taken.frame->conversion, (quorin::Conversion{4, 90}));

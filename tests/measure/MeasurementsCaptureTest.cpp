@@ -156,7 +156,7 @@ TEST_F(MeasurementsCapture, HoveringAPixelShowsItsCodeAndCurrent) {
     QApplication::sendEvent(label, &move);
 
     const std::size_t p = static_cast<std::size_t>(pixel->y() * frame::side + pixel->x());
-    const std::uint32_t code = board().noiseFreeFrame(LightSource::Scene, board().int0Ticks())[p];
+    const std::uint32_t code = board().noiseFreeFrame(LightSource::Scene)[p];
     EXPECT_EQ(board().int0Ticks(), 400u * 40);
     EXPECT_EQ(live().latest()->samples[p], code) << "the published frame";
     EXPECT_EQ(text("pixelValue"), QStringLiteral("Row %1, column %2").arg(pixel->y()).arg(pixel->x()));

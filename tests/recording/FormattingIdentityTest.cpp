@@ -2,7 +2,6 @@
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/DoubleFormat.h"
 #include "acquisition/FrameFormat.h"
-#include "acquisition/LinePaths.h"
 
 #include <QTextStream>
 
@@ -30,39 +29,12 @@ std::string fastText(double value) {
     return std::string(buffer, formatDouble(buffer, value));
 }
 
-// A way of writing a line of values; the wide one only where the processor has it.
-struct LinePath {
-    const char* name;
-    char* (*doubles)(char*, std::span<const double>);
-    char* (*codes)(char*, std::span<const std::uint32_t>);
-};
-
-std::vector<LinePath> linePathsHere() {
-    std::vector<LinePath> paths{{"portable",
-                                 [](char* out, std::span<const double> values) {
-                                     return linePaths::commaTerminatedPortable(out, values);
-                                 },
-                                 [](char* out, std::span<const std::uint32_t> values) {
-                                     return linePaths::commaTerminatedPortable(out, values);
-                                 }}};
-    if (linePaths::wideAvailable())
-        paths.push_back({"wide",
-                         [](char* out, std::span<const double> values) {
-                             return linePaths::commaTerminatedWide(out, values);
-                         },
-                         [](char* out, std::span<const std::uint32_t> values) {
-                             return linePaths::commaTerminatedWide(out, values);
-                         }});
-    return paths;
-}
-
 // `values` written a line of 256 at a time (the last one shorter), as the data export writes them.
-template <typename Value>
-std::string inLines(char* (*write)(char*, std::span<const Value>), const std::vector<Value>& values) {
+template <typename Value> std::string inLines(const std::vector<Value>& values) {
     std::string text(values.size() * (maxDoubleText + 1) + formatDoubleRoom, '\0');
     char* out = text.data();
     for (std::size_t line = 0; line < values.size(); line += frame::side)
-        out = write(
+        out = formatCommaTerminated(
             out, std::span(values).subspan(line, std::min<std::size_t>(frame::side, values.size() - line)));
     text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
@@ -109,7 +81,7 @@ TEST(DoubleFormat, RandomDoublesMatchQTextStream) {
 }
 
 // Every 20-bit code under both range factors and a spread of integration times, the even ones
-// giving many exact halfway values, written a line at a time by every path.
+// giving many exact halfway values, written a line at a time as the data export writes them.
 TEST(DoubleFormat, EveryCodeMatchesQTextStream) {
     const int int0Times[] = {180, 166, 125, 1000, 1, -3};
     for (int rangeFactor : {25, 4}) {
@@ -123,15 +95,16 @@ TEST(DoubleFormat, EveryCodeMatchesQTextStream) {
             }
             stream.flush();
             const std::string expected = reference.toStdString();
-            for (const LinePath& path : linePathsHere())
-                ASSERT_EQ(difference(inLines(path.doubles, values), expected), "")
-                    << path.name << " rangeFactor " << rangeFactor << " int0Time " << int0Time;
+            ASSERT_EQ(difference(inLines(values), expected), "")
+                << "rangeFactor " << rangeFactor << " int0Time " << int0Time;
         }
     }
 }
 
-// Lines that mix what the wide path writes (0 and [1, 1e5), halves among them) with what it leaves to
-// the portable one, so that groups of eight are taken whole, handed over, and cut by the line's end.
+// Lines that mix values whose digits come by scaling with values that go the exact way (zeros,
+// negatives, values from 1e6 up, halves after the sixth digit, a step either side of a power of ten),
+// so that the digits found for a batch stay with their own values, whichever way each goes, up to the
+// line's end.
 TEST(DoubleFormat, MixedLinesMatchQTextStream) {
     std::mt19937_64 random(29);
     std::uniform_real_distribution<double> decades(0, 5);
@@ -163,8 +136,7 @@ TEST(DoubleFormat, MixedLinesMatchQTextStream) {
         values.push_back(value);
         expected += qtText(value) + ',';
     }
-    for (const LinePath& path : linePathsHere())
-        EXPECT_EQ(difference(inLines(path.doubles, values), expected), "") << path.name;
+    EXPECT_EQ(difference(inLines(values), expected), "");
 }
 
 // Every 20-bit code and a margin beyond, with the extremes of the type among them, a line at a time.
@@ -179,8 +151,7 @@ TEST(DoubleFormat, UnsignedAsDecimal) {
         ASSERT_EQ(std::string(buffer, formatUnsigned(buffer, value)), std::to_string(value));
         expected += std::to_string(value) + ',';
     }
-    for (const LinePath& path : linePathsHere())
-        EXPECT_EQ(difference(inLines(path.codes, values), expected), "") << path.name;
+    EXPECT_EQ(difference(inLines(values), expected), "");
 }
 
 } // namespace

@@ -65,6 +65,11 @@ double mapGrey(double sample, double lower, double upper) {
     return std::clamp(std::floor((std::max(sample, 4096.0) - lower) * 255 / (upper - lower)), 0.0, 255.0);
 }
 
+// The station's conversion of a code, as it reads the board: the inverse of the board's integration.
+double nanoamps(std::uint32_t code, double factor, double int0Micros) {
+    return code > 4095 ? (code - 4096.0) * std::ldexp(1.0, -20) * factor / int0Micros * 1000 : 0.0;
+}
+
 } // namespace
 
 TEST(FrameSynthesiser, FullOffFullOnCalibrationFlattensThePicture) {
@@ -89,7 +94,9 @@ TEST(FrameSynthesiser, FullOffFullOnCalibrationFlattensThePicture) {
     EXPECT_LT(calibrated[10 * 256 + 10] + 50, calibrated[200 * 256 + 240]);
 }
 
-TEST(FrameSynthesiser, CodesStayWithinTwentyBits) {
+// Codes never leave 20 bits: the dark level stays above the zero-signal code at any integration time,
+// and light beyond the integrator's range reads the top code rather than wrapping.
+TEST(FrameSynthesiser, CodesStayWithinTwentyBitsAndSaturateAtTheTop) {
     const FrameSynthesiser synth("QS2024A001", PanelDefects{});
     std::uint32_t noise = 1;
     Frame f;
@@ -98,8 +105,10 @@ TEST(FrameSynthesiser, CodesStayWithinTwentyBits) {
             synth.synthesise(light, board(ticks, 20), &noise, f);
             const auto [lo, hi] = std::minmax_element(f.begin(), f.end());
             EXPECT_GT(*lo, quorin::sim::zeroSignalCode);
-            EXPECT_LT(*hi, quorin::sim::maxCode - 2000); // headroom: saturation is never clipped
+            EXPECT_LE(*hi, quorin::sim::maxCode);
         }
+    synth.synthesise(LightSource::FullLight, board(0xFFFFFFu, 20), &noise, f);
+    EXPECT_TRUE(std::all_of(f.begin(), f.end(), [](std::uint32_t v) { return v == quorin::sim::maxCode; }));
 }
 
 TEST(FrameSynthesiser, TheSpreadBelongsToTheBoard) {
@@ -133,7 +142,7 @@ TEST(FrameSynthesiser, TheTypicalDefectsShowWhereTheyAre) {
         return double((*hi)[p]) - double((*lo)[p]);
     };
     const auto response = [&](std::size_t p) { return double(light[0][p]) - double(dark[0][p]); };
-    const double goodResponse = FrameSynthesiser::lightSignal(defaultTicks, 0) * 0.8;
+    const double goodResponse = FrameSynthesiser::lightSignal(board()) * 0.8;
 
     for (const auto& pixel : defects.dead)
         EXPECT_LT(response(at(pixel.row, pixel.column)), 2000) << pixel.row << "," << pixel.column;
@@ -160,8 +169,9 @@ TEST(FrameSynthesiser, TheTypicalDefectsShowWhereTheyAre) {
     EXPECT_LE(differing, 13u + 256 + 256) << "the noise of the other pixels is the flawless panel's";
 }
 
-// The bias model a voltage sweep shows: the bright signal follows the TFT bias (none at -10 V, twice
-// the collection at +10 V, saturating), the dark level does not.
+// The bias model a voltage sweep shows: the bright signal is the photocurrent scaled by the collection
+// efficiency (none at -10 V, twice at +10 V, then no more), until the range saturates; the dark level
+// does not follow the bias.
 TEST(FrameSynthesiser, TheBrightSignalFollowsTheTftBias) {
     const FrameSynthesiser synth("QS2024A001", PanelDefects{});
     const auto meanOf = [&](LightSource light, double volts) {
@@ -170,16 +180,88 @@ TEST(FrameSynthesiser, TheBrightSignalFollowsTheTftBias) {
         return std::accumulate(f.begin(), f.end(), 0.0) / f.size();
     };
     const double dark = meanOf(LightSource::Dark, 0);
+    const double atZero = meanOf(LightSource::FullLight, 0) - dark;
     EXPECT_NEAR(meanOf(LightSource::FullLight, -10), dark, 1.0);
     EXPECT_NEAR(meanOf(LightSource::FullLight, -15), dark, 1.0);
     double previous = dark;
     for (double volts : {-7.5, -5.0, -2.5, 0.0, 2.5, 5.0, 7.5, 10.0}) {
         const double bright = meanOf(LightSource::FullLight, volts);
         EXPECT_GT(bright, previous + 10000) << volts << " V";
+        if (volts <= 5.0) { // below the 150nA range's top for every pixel
+            EXPECT_NEAR((bright - dark) / atZero, 1 + volts / 10, 1e-4) << volts << " V";
+        }
         EXPECT_NEAR(meanOf(LightSource::Dark, volts), dark, 1.0) << volts << " V";
         previous = bright;
     }
     EXPECT_NEAR(meanOf(LightSource::FullLight, 15), previous, 1.0) << "no more than twice the collection";
     EXPECT_FLOAT_EQ(FrameSynthesiser::collectionEfficiency(0.5), 1.05f);
     EXPECT_NEAR(FrameSynthesiser::biasVolts(board(defaultTicks, 0.5)), 0.5, 40.0 / 65536);
+}
+
+// The board integrates a photocurrent: one scene reads the same current in every current range, as
+// the station converts each range's codes, until the range is too small for it and it saturates.
+TEST(FrameSynthesiser, OneSceneReadsTheSameCurrentInEveryRangeUntilItSaturates) {
+    struct Range {
+        const char* name;
+        std::uint32_t int0Micros; // the range's preset, as the station programs it
+        std::uint16_t cfgReg;
+        double factor;            // and converts its codes
+        bool holdsTheScene;       // the mean current of the whole picture is the 150nA range's
+        double minSaturatedShare; // of the pixels, at 0xFFFFF
+        double maxSaturatedShare;
+    };
+    const Range ranges[] = {
+        {"150nA", 166, 0x1BF, 25, true, 0.0, 0.0},
+        {"100nA", 250, 0x1BF, 25, true, 0.0, 0.001},
+        {"10nA", 400, 0x180, 4, false, 0.85, 0.95},
+        {"1nA", 4000, 0x180, 4, false, 0.95, 0.99}, // all but the dead pixels and gate line, and the dark bar
+    };
+    const FrameSynthesiser synth("QS2024A001"); // with the typical defects
+    const auto frameIn = [&](LightSource light, const Range& range) {
+        BoardConfiguration b = BoardConfiguration::fresh();
+        b.int0Ticks = range.int0Micros * 40;
+        b.cfgReg = range.cfgReg;
+        Frame f;
+        synth.synthesise(light, b, nullptr, f);
+        return f;
+    };
+    const auto currents = [](const Frame& f, const Range& range) {
+        std::vector<double> out(f.size());
+        std::transform(f.begin(), f.end(), out.begin(),
+                       [&](std::uint32_t code) { return nanoamps(code, range.factor, range.int0Micros); });
+        return out;
+    };
+    const auto meanOf = [](const std::vector<double>& v) {
+        return std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+    };
+    const Range& fresh = ranges[0];
+    ASSERT_EQ(BoardConfiguration::fresh().cfgReg, fresh.cfgReg);
+    ASSERT_EQ(BoardConfiguration::fresh().int0Ticks, fresh.int0Micros * 40);
+    const auto freshScene = currents(frameIn(LightSource::Scene, fresh), fresh);
+    const auto freshDark = currents(frameIn(LightSource::Dark, fresh), fresh);
+
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(range.name);
+        const Frame scene = frameIn(LightSource::Scene, range);
+        const auto sceneCurrents = currents(scene, range);
+        const auto darkCurrents = currents(frameIn(LightSource::Dark, range), range);
+        if (range.holdsTheScene) {
+            EXPECT_NEAR(meanOf(sceneCurrents), meanOf(freshScene), 0.01 * meanOf(freshScene));
+        }
+        const double saturated =
+            static_cast<double>(std::count(scene.begin(), scene.end(), quorin::sim::maxCode)) / scene.size();
+        EXPECT_GE(saturated, range.minSaturatedShare);
+        EXPECT_LE(saturated, range.maxSaturatedShare);
+        // Below the top, each pixel's current above its dark level is its photocurrent, whatever the
+        // range (within a code of the 150nA range each side).
+        std::size_t differing = 0;
+        for (std::size_t p = 0; p < scene.size(); ++p) {
+            if (scene[p] == quorin::sim::maxCode)
+                continue;
+            const double photo = sceneCurrents[p] - darkCurrents[p];
+            const double freshPhoto = freshScene[p] - freshDark[p];
+            differing += std::abs(photo - freshPhoto) > 1e-3 + 1e-4 * freshPhoto;
+        }
+        EXPECT_EQ(differing, 0u);
+    }
 }

@@ -162,7 +162,7 @@ TEST_F(SimBoardTest, BlocksCarryTheFrameRowByRowInRequestOrder) {
 
 TEST_F(SimBoardTest, NoiseFreeFramesCanBeRecomputed) {
     board->setNoiseFree(true);
-    const auto expected = board->noiseFreeFrame(LightSource::Scene, 6640);
+    const auto expected = board->noiseFreeFrame(LightSource::Scene);
     EXPECT_EQ(readFrame(), expected);
     EXPECT_EQ(readFrame(), expected);
 }
