@@ -98,8 +98,9 @@ FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame>
 
 FileWrite writeRawSampleFile(const QString& path, std::span<const SavedFrame> frames,
                              const std::function<void(std::size_t)>& beforeFrame) {
-    return writeFrames(path, frames, "", beforeFrame,
-                       [](char* out, const SavedFrame&, Row samples) { return formatCommaTerminated(out, samples); });
+    return writeFrames(path, frames, "", beforeFrame, [](char* out, const SavedFrame&, Row samples) {
+        return formatCommaTerminated(out, samples);
+    });
 }
 
 FileWrite writeCurrentValueFileReference(const QString& path, std::span<const SavedFrame> frames) {
@@ -110,8 +111,8 @@ FileWrite writeCurrentValueFileReference(const QString& path, std::span<const Sa
 }
 
 FileWrite writeRawSampleFileReference(const QString& path, std::span<const SavedFrame> frames) {
-    return writeFramesReference(path, frames, "",
-                                [](QTextStream& out, const SavedFrame&, std::uint32_t sample) { out << sample; });
+    return writeFramesReference(
+        path, frames, "", [](QTextStream& out, const SavedFrame&, std::uint32_t sample) { out << sample; });
 }
 
 } // namespace quorin

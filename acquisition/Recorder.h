@@ -33,12 +33,12 @@ inline constexpr int exportFinishedProgress = -100;
 // Everything a recording needs, handed over whole when it is armed: where its files go and under which
 // name, how many frames, and its outputs. The recorder reads nothing else.
 struct RecordingPlan {
-    QByteArray directory;                     // UTF-8
-    QString name = QStringLiteral("name");    // the files' stem
-    int frames = 0;                           // N: the recording ends with its N-th frame
-    bool csv = true;                          // the two CSV data files, for which raw frames are buffered
+    QByteArray directory;                      // UTF-8
+    QString name = QStringLiteral("name");     // the files' stem
+    int frames = 0;                            // N: the recording ends with its N-th frame
+    bool csv = true;                           // the two CSV data files, for which raw frames are buffered
     std::unique_ptr<Hdf5RecordingWriter> hdf5; // created by the caller, so a file that cannot be made is
-                                              // told at once; none for no HDF5 file
+                                               // told at once; none for no HDF5 file
     // The oriented frames as numbered pictures and as a video; none leaves those outputs as they are.
     struct Pictures {
         bool pictures = false;

@@ -43,7 +43,7 @@ public:
     bool add(Reference kind, RawFrame frame, Conversion conversion);
 
     int slot() const { return slot_; } // the slot the next frame fills, 0 … 14
-    void restart() { slot_ = 0; }       // the next frame starts a collection; the store is kept
+    void restart() { slot_ = 0; }      // the next frame starts a collection; the store is kept
     const std::vector<std::uint32_t>& means() const { return means_; }
     // The conversion of the frames of the collection.
     Conversion conversion() const { return conversion_; }

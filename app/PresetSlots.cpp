@@ -4,12 +4,12 @@
 
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/WindowState.h"
-#include "session/Preset.h"
-#include "session/SettingPanels.h"
 #include "developer/Developer_Mode.h"
 #include "device/TimingPackets.h"
 #include "dialogs/OperatorDialogs.h"
 #include "session/BoardSession.h"
+#include "session/Preset.h"
+#include "session/SettingPanels.h"
 
 #include <QFile>
 #include <QLabel>

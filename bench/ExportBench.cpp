@@ -2,9 +2,9 @@
 // QTextStream references, and a whole 1000-frame recording through the recorder with its peak
 // resident memory. Frames carry uniformly spread 20-bit codes, the hardest case for the formatting
 // (nearly every code occurs, in no order).
-#include "bench/BenchSupport.h"
 #include "acquisition/DataExport.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "bench/BenchSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,16 +55,14 @@ qint64 writtenSize(const DataFilePaths& files, bool written) {
 }
 
 qint64 writeReference(const DataFilePaths& files, std::span<const SavedFrame> saved) {
-    const bool written = writeCurrentValueFileReference(files.currentValues, saved) ==
-                             FileWrite::Written &&
+    const bool written = writeCurrentValueFileReference(files.currentValues, saved) == FileWrite::Written &&
                          writeRawSampleFileReference(files.rawSamples, saved) == FileWrite::Written;
     return writtenSize(files, written);
 }
 
 qint64 writeFast(const DataFilePaths& files, std::span<const SavedFrame> saved) {
-    const bool written =
-        writeCurrentValueFile(files.currentValues, saved) == FileWrite::Written &&
-        writeRawSampleFile(files.rawSamples, saved) == FileWrite::Written;
+    const bool written = writeCurrentValueFile(files.currentValues, saved) == FileWrite::Written &&
+                         writeRawSampleFile(files.rawSamples, saved) == FileWrite::Written;
     return writtenSize(files, written);
 }
 

@@ -16,7 +16,8 @@ RecordingMetadata describeRecording(const BoardSession& board, std::uint64_t fra
     metadata.chipType = state.chipTypeName();
     if (const auto codes = state.dacCodes())
         for (std::size_t slot = 0; slot < codes->size(); ++slot)
-            metadata.dacVoltages.push_back({QString::fromLatin1(dacChannels[slot]), codeToVolts((*codes)[slot])});
+            metadata.dacVoltages.push_back(
+                {QString::fromLatin1(dacChannels[slot]), codeToVolts((*codes)[slot])});
     metadata.frameRate = state.framesPerSecond();
     if (const auto adc = state.adc())
         metadata.cfgReg = adc->cfgReg;

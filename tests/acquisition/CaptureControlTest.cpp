@@ -2,8 +2,8 @@
 #include "app/WindowState.h"
 #include "device/Bounds.h"
 #include "runstate/ProcessState.h"
-#include "session/BoardSession.h"
 #include "runstate/RunningDataManager.h"
+#include "session/BoardSession.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QElapsedTimer>

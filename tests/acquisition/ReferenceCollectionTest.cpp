@@ -108,7 +108,8 @@ TEST(ReferenceCollector, FramesOfOtherSettingsStartAfresh) {
     const struct {
         Reference kind;
         quorin::Conversion conversion;
-    } laterFrames[] = {{Reference::FullOff, range150}, {Reference::FullOn, {4, 400}}, {Reference::FullOn, {25, 250}}};
+    } laterFrames[] = {
+        {Reference::FullOff, range150}, {Reference::FullOn, {4, 400}}, {Reference::FullOn, {25, 250}}};
     for (const auto& later : laterFrames) {
         ReferenceCollector collector;
         for (int i = 0; i < 5; ++i)

@@ -22,8 +22,8 @@ protected:
     void SetUp() override {
         board.mode = QStringLiteral("GOA");
         for (std::size_t slot = 0; slot < dacChannels.size(); ++slot)
-            board.dacVoltages.push_back(
-                DacVoltage{QString::fromLatin1(dacChannels[slot]), slot == 3 ? codeToVolts(voltageToCode(0.5)) : 0.0});
+            board.dacVoltages.push_back(DacVoltage{QString::fromLatin1(dacChannels[slot]),
+                                                   slot == 3 ? codeToVolts(voltageToCode(0.5)) : 0.0});
         board.frameRate = 10.0;
         board.boardSerial = QStringLiteral("QS2024A001");
         board.currentRange = QStringLiteral("10nA");

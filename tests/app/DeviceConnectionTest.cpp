@@ -2,10 +2,11 @@
 // from the driver calls and from what the board received.
 #include "tests/support/MainWindowFixture.h"
 
+#include "acquisition/Quorin_VideoThread.h"
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "runstate/ProcessState.h"
-#include "acquisition/Quorin_VideoThread.h"
+#include "session/BoardSession.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -149,8 +150,7 @@ TEST_F(BoardConnection, CloseThenOpenAgainRepeatsTheWholeHandshake) {
 
     pressOpenClose();
     EXPECT_EQ(text("pushButton_5"), "Close");
-    EXPECT_EQ(writes(board()),
-              std::vector<std::vector<std::uint8_t>>(4, bytesOf(quorin::parameterRequest())))
+    EXPECT_EQ(writes(board()), std::vector<std::vector<std::uint8_t>>(4, bytesOf(quorin::parameterRequest())))
         << "each open: the handshake, then the parameter block";
     const auto calls = recorder->calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "bitmode 0 64"), 2);
@@ -164,6 +164,17 @@ TEST_F(BoardConnection, BoardThatAnswersLateIsOpened) {
     EXPECT_EQ(text("pushButton_5"), "Close");
     EXPECT_TRUE(deviceOpen());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A board that answers the handshake but never sends its whole parameter block is open all the same;
+// its currents assume 180 µs, and the status line says so.
+TEST_F(BoardConnection, ABoardThatDoesNotReportItsSettingsAssumes180Microseconds) {
+    board().setShortAnswers(16);
+    pressOpenClose();
+    EXPECT_EQ(text("pushButton_5"), "Close");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(text("label_save"), "The board did not report its settings: currents assume 180 µs");
+    EXPECT_EQ(stationBoard()->conversion(), (quorin::Conversion{25, 180}));
 }
 
 TEST_F(BoardConnection, SilentBoardIsClosedAgainAndReportedMissing) {

@@ -2,8 +2,8 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include "app/FullScreenLayouts.h"
-#include "runstate/ProcessState.h"
 #include "app/WindowState.h"
+#include "runstate/ProcessState.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -69,7 +69,7 @@ TEST_F(RunState, RotationStepsAQuarterTurnAndWrapsToZero) {
 // The loop's silence bound: three periods of the slowest timing the board holds, at least a second.
 TEST(SilenceBound, FollowsTheLongestFramePeriod) {
     using namespace std::chrono_literals;
-    for (const auto& [period, bound] : {std::pair{0us, 1000000us}, {111111us, 1000000us},
-                                        {500000us, 1500000us}, {2000000us, 6000000us}})
+    for (const auto& [period, bound] :
+         {std::pair{0us, 1000000us}, {111111us, 1000000us}, {500000us, 1500000us}, {2000000us, 6000000us}})
         EXPECT_EQ(quorin::bounds::frameSilenceBound(period), bound) << period.count();
 }

@@ -114,7 +114,7 @@ TEST_F(Calibration, DarkAndFullLightReferencesFlattenThePictureAndTheToggleSwitc
     const double uncalibratedScene = greySpread();
 
     board().setLightSource(sim::LightSource::Dark);
-    greySpread(); // a picture under the new light: the collection starts after it
+    greySpread();                 // a picture under the new light: the collection starts after it
     int0Field()->setText("4000"); // typed, never sent: it converts nothing
     click("pushButton_low");
     EXPECT_EQ(messages, QStringList{"Ready to get the darkest frame."});
@@ -321,7 +321,7 @@ TEST_F(Calibration, DefectCorrectionFillsThePictureOnly) {
 // switched on again, names the difference in the status line.
 TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
     openBoard();
-    click("pushButton_11"); // the panel's voltages
+    click("pushButton_11");                              // the panel's voltages
     find<QRadioButton>("radioButton")->setChecked(true); // 150nA
     click("pushButton_6");
     ASSERT_EQ(text("label_save"), "Current set success");

@@ -2,13 +2,12 @@
 // what the board receives, in which order and with which pauses, and what the operator sees.
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/WindowState.h"
-#include "session/SettingPanels.h"
 #include "controls/SettingsModel.h"
 #include "developer/Developer_Mode.h"
 #include "device/TimingPackets.h"
 #include "runstate/ProcessState.h"
 #include "session/BoardSession.h"
-#include "runstate/ProcessState.h"
+#include "session/SettingPanels.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QLineEdit>

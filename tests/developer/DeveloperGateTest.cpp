@@ -1,9 +1,9 @@
 // The developer gate and the contact dialog on the real main window.
+#include "app/WindowState.h"
 #include "controls/ConnectDialog.h"
 #include "developer/Developer_Mode.h"
-#include "tests/support/MainWindowFixture.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/QStringPrinting.h"
 
 #include <QApplication>

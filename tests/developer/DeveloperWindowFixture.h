@@ -1,14 +1,14 @@
 // A developer window on a scripted board, with the operator's message boxes recorded.
 #pragma once
 
+#include "developer/Developer_Mode.h"
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
-#include "developer/Developer_Mode.h"
 #include "dialogs/OperatorDialogs.h"
-#include "tests/support/QStringPrinting.h"
 #include "runstate/RunningDataManager.h"
 #include "session/BoardSession.h"
 #include "tests/developer/ScriptedBoard.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QLineEdit>
 #include <QPushButton>

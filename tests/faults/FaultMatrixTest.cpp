@@ -310,8 +310,8 @@ TEST_P(FaultMatrix, OperatorSeesTheFaultAndTheStationRecovers) {
     // open board is found lost by the station's next look at it.
     waitFor([&] { return messages.size() >= row.messages.size(); }, 20s);
     const auto bound = std::max<std::chrono::milliseconds>(
-                           std::chrono::duration_cast<std::chrono::milliseconds>(bounds::frameSilenceBound(
-                               stationBoard()->state().longestFramePeriod())),
+                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                               bounds::frameSilenceBound(stationBoard()->state().longestFramePeriod())),
                            2 * bounds::boardWatchInterval) +
                        boundSlack;
     if (*row.status) {

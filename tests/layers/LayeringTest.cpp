@@ -19,12 +19,12 @@ namespace {
 // The one place that states the layers: each folder may include its own headers and those of the
 // folders listed beside it; every other direction is forbidden. A new folder gets a row here.
 const std::map<std::string, std::set<std::string>> allowedIncludes = {
-    {"device", {}},                   // the link to the board, below everything
-    {"sim", {"device"}},              // the simulated board behind the driver API
-    {"usbsim", {"device", "sim"}},    // the simulated board behind an emulated USB bridge
-    {"dialogs", {}},                  // the seam for message boxes and file dialogs
-    {"resources", {}},                // the image bundle
-    {"acquisition", {"device"}},      // the pipeline speaks to its front end by signals only
+    {"device", {}},                         // the link to the board, below everything
+    {"sim", {"device"}},                    // the simulated board behind the driver API
+    {"usbsim", {"device", "sim"}},          // the simulated board behind an emulated USB bridge
+    {"dialogs", {}},                        // the seam for message boxes and file dialogs
+    {"resources", {}},                      // the image bundle
+    {"acquisition", {"device"}},            // the pipeline speaks to its front end by signals only
     {"session", {"device", "acquisition"}}, // one board: open, settings, restore, capture, recording plan
     {"runstate", {"device", "acquisition", "session"}}, // the main window's board under its own names
     {"measure", {"device", "acquisition", "dialogs"}},  // measurements over published frames

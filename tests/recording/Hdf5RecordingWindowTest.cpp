@@ -1,8 +1,11 @@
 // The HDF5 recording and the frame snapshot as the operator makes them: the save panel's "HDF5" and
 // "CSV" boxes and "Save frame…" in the "Window" menu, on the real window against the simulated board.
 // The files are read with Debian's h5py and tifffile (read_recording.py).
+#include "acquisition/CalibrationFiles.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/Station.h"
+#include "app/WindowState.h"
+#include "developer/Developer_Mode.h"
 #include "device/AppliedConfiguration.h"
 #include "device/CommandFrames.h"
 #include "runstate/RunningDataManager.h"
@@ -12,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -145,6 +149,34 @@ TEST_F(Hdf5Window, HoldsTheFramesOfTheCsvFilesAndWhatTheBoardWasGiven) {
     EXPECT_EQ(attrs["displayRotation"], 0);
     EXPECT_EQ(attrs["programVersion"], "1.0");
     EXPECT_EQ(attrs["framesRequested"], 30);
+}
+
+// INT0 typed into the developer window but never sent converts nothing: the CSV and the HDF5 file of one
+// recording both hold the currents of the integration time the board holds.
+TEST_F(Hdf5Window, ATypedButUnsentIntegrationTimeConvertsNothing) {
+    applySettings(); // 10 nA: 400 µs
+    developerWindow->findChild<QLineEdit*>(QStringLiteral("lineEdit_int0"))->setText(QStringLiteral("250"));
+    startCapture();
+    record(0, true, true);
+    ASSERT_TRUE(statusIs(savedAt)) << shown.join('|').toStdString();
+
+    const QJsonObject read = readHdf5("name_1_Frames.h5", "name_1_Frames_raw data.csv");
+    EXPECT_EQ(read["attrs"]["int0Time"], 400);
+    EXPECT_TRUE(read["currentFromRaw"].toBool()) << "the file's currents are its raw codes at 400 µs";
+    EXPECT_TRUE(read["rawEqualsCsv"].toBool());
+    const auto firstLine = [this](const char* name) {
+        QFile csv(file(QString::fromLatin1(name)));
+        return csv.open(QIODevice::ReadOnly) ? QString::fromLatin1(csv.readLine()).split(u',')
+                                             : QStringList();
+    };
+    const QStringList raw = firstLine("name_1_Frames_raw data.csv");
+    const QStringList current = firstLine("name_1_Frames.csv");
+    ASSERT_EQ(raw.size(), 257);
+    ASSERT_EQ(current.size(), 257);
+    for (int c = 0; c < 256; ++c) {
+        const double expected = currentValue(raw[c].toUInt(), 4, 400);
+        ASSERT_NEAR(current[c].toDouble(), expected, 1e-5 * expected) << "column " << c;
+    }
 }
 
 // A board given nothing from this station is described as it reported itself when it was opened: a
@@ -369,10 +401,9 @@ TEST_F(SaveFrame, WritesTheLatestFrameAsTwoTiffs) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(text(QStringLiteral("label_save")), QStringLiteral("Frame saved"));
 
-    const QJsonObject read =
-        readWithPython({"tiff", file("shot_current.tif"), file("shot_raw.tif"), "-",
-                        QString::number(latest->conversion.rangeFactor),
-                        QString::number(latest->conversion.int0Time)});
+    const QJsonObject read = readWithPython({"tiff", file("shot_current.tif"), file("shot_raw.tif"), "-",
+                                             QString::number(latest->conversion.rangeFactor),
+                                             QString::number(latest->conversion.int0Time)});
     EXPECT_EQ(read["current"]["dtype"], "<f4");
     EXPECT_EQ(read["raw"]["dtype"], "<u4");
     EXPECT_EQ(read["raw"]["shape"].toArray(), (QJsonArray{256, 256}));

@@ -70,7 +70,9 @@ protected:
         plan.pictures = pictures;
         recorder().arm(std::move(plan));
     }
-    void armPictures(int frames, bool pictures, bool video) { arm(frames, RecordingPlan::Pictures{pictures, video}); }
+    void armPictures(int frames, bool pictures, bool video) {
+        arm(frames, RecordingPlan::Pictures{pictures, video});
+    }
 
     static CapturedFramePtr published(Conversion conversion) {
         auto frame = std::make_shared<CapturedFrame>();
@@ -190,7 +192,8 @@ TEST_F(RecorderTest, EachFrameIsConvertedWithItsOwnConversion) {
         QString::fromStdString(readAll(output("probe_3_Frames.csv"))).split(QLatin1Char('\n'));
     for (int i = 0; i < 3; ++i) {
         const QString first = lines.value(i * (256 + 3)).section(QLatin1Char(','), 0, 0);
-        EXPECT_NEAR(first.toDouble(), taken[i].current(600000), 1e-5 * taken[i].current(600000)) << "frame " << i;
+        EXPECT_NEAR(first.toDouble(), taken[i].current(600000), 1e-5 * taken[i].current(600000))
+            << "frame " << i;
     }
 }
 

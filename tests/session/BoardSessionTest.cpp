@@ -27,9 +27,7 @@ protected:
 
     sim::SimulatedBoard& board(std::size_t index = 0) { return *backend->board(index); }
 
-    static bool waitFor(const std::function<bool()>& done) {
-        return QTest::qWaitFor(done, 10000);
-    }
+    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
 
     std::shared_ptr<sim::SimulatedBackend> backend;
 };

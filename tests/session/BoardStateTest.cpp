@@ -1,7 +1,7 @@
 // What a board holds, derived from the parameter block it reported and the packets it took since: the
 // conversion of its codes, the range and chip type a file names, its frame period.
-#include "device/TimingPackets.h"
 #include "session/BoardState.h"
+#include "device/TimingPackets.h"
 #include "session/Preset.h"
 #include "sim/SimulatedBoard.h"
 
@@ -47,7 +47,9 @@ TEST(BoardState, EachRangeConvertsWithItsOwnFactorAndIntegrationTime) {
         const char* name;
         Conversion conversion;
         double framesPerSecond;
-    } ranges[] = {{1, "150nA", {25, 166}, 9}, {2, "100nA", {25, 250}, 7}, {3, "10nA", {4, 400}, 5},
+    } ranges[] = {{1, "150nA", {25, 166}, 9},
+                  {2, "100nA", {25, 250}, 7},
+                  {3, "10nA", {4, 400}, 5},
                   {4, "1nA", {4, 4000}, 0.5}};
     BoardState state;
     state.learn(freshBoardBlock());
@@ -66,8 +68,8 @@ TEST(BoardState, AnAdcPacketOfNoRangeConvertsAsTheBoardTookIt) {
     BoardState state;
     state.learn(freshBoardBlock());
     const auto adc = [&state](int int0, std::array<std::uint8_t, 2> cfgReg) {
-        state.note(adcPacket(*splitTicks(std::int64_t{int0} * ticksPerMicrosecond), *splitTicks(int0 * 40),
-                             cfgReg));
+        state.note(
+            adcPacket(*splitTicks(std::int64_t{int0} * ticksPerMicrosecond), *splitTicks(int0 * 40), cfgReg));
         return state.conversion();
     };
     EXPECT_EQ(adc(300, {0x01, 0xBF}), (Conversion{25, 300}));
