@@ -1,6 +1,6 @@
 #include "acquire/Acquire.h"
 
-#include "acquire/BoardSession.h"
+#include "acquire/Board.h"
 #include "acquire/StopSignals.h"
 
 #include <iostream>
@@ -23,11 +23,11 @@ int runAcquire(const AcquireOptions& options) {
     if (const auto* failure = std::get_if<Failure>(&preset))
         return failWith(failure->code, failure->message);
     StopSignals stop; // from here on a stop signal ends the run at the next frame
-    auto opened = BoardSession::open(options.serial);
+    auto opened = openBoard(options.serial);
     if (const auto* failure = std::get_if<Failure>(&opened))
         return failWith(failure->code, failure->message);
-    BoardSession& board = std::get<BoardSession>(opened);
-    if (const auto failure = board.configure(std::get<std::optional<BoardPreset>>(preset), options))
+    BoardSession& board = *std::get<std::unique_ptr<BoardSession>>(opened);
+    if (const auto failure = configure(board, std::get<std::optional<BoardPreset>>(preset), options))
         return failWith(failure->code, failure->message);
     switch (options.command) {
     case Command::Record:

@@ -3,9 +3,12 @@
 
 #include "acquire/AcquireOptions.h"
 
+namespace quorin {
+class BoardSession;
+}
+
 namespace quorin::acquire {
 
-class BoardSession;
 class StopSignals;
 
 // Runs the command and returns its exit code. Boards listed go to standard output; messages,

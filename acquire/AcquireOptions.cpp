@@ -1,6 +1,6 @@
 #include "acquire/AcquireOptions.h"
 
-#include "controls/Preset.h"
+#include "session/Preset.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "acquisition/ReferenceCollection.h"
-#include "controls/SettingPanels.h"
+#include "session/SettingPanels.h"
 
 #include <QString>
 #include <QStringList>

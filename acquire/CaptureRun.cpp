@@ -1,9 +1,6 @@
 #include "acquire/CaptureRun.h"
 
-#include "acquire/BoardSession.h"
 #include "device/Bounds.h"
-#include "device/CommandFrames.h"
-#include "runstate/IntegrationTime.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -11,20 +8,18 @@
 namespace quorin::acquire {
 
 CaptureRun::CaptureRun(BoardSession& board, StopSignals& stop) : board_(board), stopSignals_(stop) {
-    thread_.rangeFactor.store(board.rangeFactor(), std::memory_order_relaxed);
-    thread_.int0Time.store(integrationTimeInForce(), std::memory_order_relaxed);
-    QObject::connect(&thread_, &Quorin_VideoThread::boardLost, &thread_, [this] { lost_ = true; });
+    QObject::connect(&thread(), &Quorin_VideoThread::boardLost, &context_, [this] { lost_ = true; });
 }
 
 CaptureRun::~CaptureRun() {
     stop();
-    thread_.finishExports();
+    thread().finishExports();
 }
 
 CaptureRun::End CaptureRun::runUntil(const std::function<bool()>& done,
                                      std::optional<std::chrono::milliseconds> limit) {
-    if (thread_.captureState() == CaptureState::Idle && !lost_)
-        thread_.startAcquisition(board_.handle(), FT_OK);
+    if (thread().captureState() == CaptureState::Idle && !lost_)
+        board_.startCapture();
     QEventLoop loop;
     QObject context; // the connections end with this wait
     bool timeUp = false;
@@ -34,9 +29,9 @@ CaptureRun::End CaptureRun::runUntil(const std::function<bool()>& done,
     };
     for (auto signal : {&Quorin_VideoThread::saveDialog, &Quorin_VideoThread::setFlag,
                         &Quorin_VideoThread::exportsFinished})
-        QObject::connect(&thread_, signal, &context, check, Qt::QueuedConnection);
-    QObject::connect(&thread_, &Quorin_VideoThread::boardLost, &context, check, Qt::QueuedConnection);
-    QObject::connect(&thread_, &Quorin_VideoThread::labelUishow, &context, check, Qt::QueuedConnection);
+        QObject::connect(&thread(), signal, &context, check, Qt::QueuedConnection);
+    QObject::connect(&thread(), &Quorin_VideoThread::boardLost, &context, check, Qt::QueuedConnection);
+    QObject::connect(&thread(), &Quorin_VideoThread::labelUishow, &context, check, Qt::QueuedConnection);
     QObject::connect(&stopSignals_, &StopSignals::stopRequested, &context, check);
     QTimer timer;
     if (limit) {
@@ -57,14 +52,7 @@ CaptureRun::End CaptureRun::runUntil(const std::function<bool()>& done,
 }
 
 bool CaptureRun::stop() {
-    if (thread_.captureState() == CaptureState::Idle)
-        return true;
-    const bool ended = thread_.stopAndWait(bounds::acquisitionStopBound);
-    if (ended && !lost_) {
-        FT_STATUS status = FT_OK;
-        sendFrame(board_.handle(), applyCommand(), status);
-    }
-    return ended;
+    return board_.stopCapture(bounds::acquisitionStopBound);
 }
 
 } // namespace quorin::acquire

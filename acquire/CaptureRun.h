@@ -4,7 +4,7 @@
 #pragma once
 
 #include "acquire/StopSignals.h"
-#include "acquisition/Quorin_VideoThread.h"
+#include "session/BoardSession.h"
 
 #include <chrono>
 #include <functional>
@@ -12,16 +12,13 @@
 
 namespace quorin::acquire {
 
-class BoardSession;
-
 class CaptureRun {
 public:
-    // The thread converts with the range's factor the board took, and records and collects
-    // references in the integration time it holds.
+    // The board's own capture: its frames carry what the board holds.
     CaptureRun(BoardSession& board, StopSignals& stop);
     ~CaptureRun(); // stops the capture and drains the exports
 
-    Quorin_VideoThread& thread() { return thread_; }
+    Quorin_VideoThread& thread() { return board_.capture(); }
 
     enum class End { Done, Stopped, Lost, TimeUp };
     // Starts the capture (when it is not running) and runs the event loop until `done` holds after one
@@ -35,7 +32,7 @@ public:
 private:
     BoardSession& board_;
     StopSignals& stopSignals_;
-    Quorin_VideoThread thread_;
+    QObject context_; // the thread's connections of this run end with it
     bool lost_ = false;
 };
 

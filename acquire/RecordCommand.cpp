@@ -2,12 +2,11 @@
 // station's recorder.
 #include "acquire/Acquire.h"
 
-#include "acquire/BoardSession.h"
 #include "acquire/CaptureRun.h"
 #include "acquire/Progress.h"
 #include "acquire/RunDescription.h"
 #include "acquisition/CalibrationFiles.h"
-#include "runstate/RunningDataManager.h"
+#include "session/RecordingDescription.h"
 
 #include <QFileInfo>
 
@@ -19,8 +18,7 @@ namespace {
 // The two data files as the station writes them, without the station's diagnostics on standard output.
 QStringList writeDataFilesQuietly(const DataExportJob& job) {
     QStringList unwritten;
-    if (writeCurrentValueFile(job.paths.currentValues, job.frames, job.rangeFactor, job.int0Time) !=
-        FileWrite::Written)
+    if (writeCurrentValueFile(job.paths.currentValues, job.frames) != FileWrite::Written)
         unwritten << job.paths.currentValues;
     if (writeRawSampleFile(job.paths.rawSamples, job.frames) != FileWrite::Written)
         unwritten << job.paths.rawSamples;
@@ -39,28 +37,25 @@ int record(const AcquireOptions& options, BoardSession& board, StopSignals& stop
     const QFileInfo csvDirectory(options.csvDirectory);
     if (csv && (!csvDirectory.isDir() || !csvDirectory.isWritable()))
         return failWith(OutputFailed, QStringLiteral("Cannot write ") + options.csvDirectory);
-    auto writer = std::make_unique<Hdf5RecordingWriter>(
-        options.out, describeRun(board, thread, static_cast<std::uint64_t>(options.frames)));
-    if (writer->failed())
-        return failWith(OutputFailed, writer->error());
+    // Open-ended for --seconds: the recording ends with its capture.
+    RecordingPlan plan;
+    plan.directory = options.csvDirectory.toUtf8();
+    plan.name = options.csvName;
+    plan.frames = options.frames > 0 ? options.frames : std::numeric_limits<int>::max();
+    plan.csv = csv;
+    plan.hdf5 = std::make_unique<Hdf5RecordingWriter>(
+        options.out, describeRecording(board, static_cast<std::uint64_t>(options.frames)));
+    if (plan.hdf5->failed())
+        return failWith(OutputFailed, plan.hdf5->error());
 
     Recorder& recorder = thread.recorder();
     recorder.setDataExporter(writeDataFilesQuietly);
-    if (csv) {
-        RunningDataManager::instance()->setSaveName(options.csvName);
-        recorder.setSavePath(options.csvDirectory.toUtf8());
-    }
-    // Open-ended for --seconds: the recording ends with its capture.
-    thread.saveNumber.store(options.frames > 0 ? options.frames : std::numeric_limits<int>::max(),
-                            std::memory_order_relaxed);
-    recorder.armDataOutputs(csv, std::move(writer));
-    thread.isSaveData.store(true, std::memory_order_release);
+    recorder.arm(std::move(plan));
 
     Progress progress(options.frames, options.seconds, options.quiet);
     const auto start = std::chrono::steady_clock::now();
     const auto finished = [&] {
-        if (const int saved = RunningDataManager::instance()->saveProgress();
-            saved >= 0) // not the export's end
+        if (const int saved = recorder.progress(); saved >= 0) // not the export's end
             progress.update(saved);
         return recorder.lastExport().serial > 0;
     };

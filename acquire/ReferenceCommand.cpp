@@ -2,12 +2,12 @@
 // into the station's calibration files with the settings stamp the station writes beside them.
 #include "acquire/Acquire.h"
 
-#include "acquire/BoardSession.h"
 #include "acquire/CaptureRun.h"
 #include "acquire/Progress.h"
 #include "acquire/RunDescription.h"
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/ReferenceStamp.h"
+#include "session/RecordingDescription.h"
 
 #include <QDateTime>
 
@@ -38,7 +38,7 @@ int takeReference(const AcquireOptions& options, BoardSession& board, StopSignal
     QStringList unwritten = thread.takeUnwrittenCalibrationFiles();
     const QString stampPath = referenceStampPath();
     if (!writeReferenceStamp(stampPath, options.reference,
-                             stampOf(describeRun(board, thread, 0), QDateTime::currentDateTime())))
+                             stampOf(describeRecording(board, 0), QDateTime::currentDateTime())))
         unwritten << stampPath;
     progress.finish(QStringLiteral("%1 of %2 frames: %3, %4")
                         .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))

@@ -1,18 +1,13 @@
-// What the commands share about a run: the file's description of it, the calibration maps of
-// --calibrated, and the exit code of the capture's end.
+// What the commands share about a run: the calibration maps of --calibrated, and the exit code of the
+// capture's end. (A file's description of the run is the station's: session/RecordingDescription.h.)
 #pragma once
 
-#include "acquire/BoardSession.h"
+#include "acquire/Board.h"
 #include "acquire/CaptureRun.h"
-#include "acquisition/RecordingMetadata.h"
 
 #include <optional>
 
 namespace quorin::acquire {
-
-// The board, its settings as this run gave them, the conversion and maps of the capture, the program.
-RecordingMetadata describeRun(const BoardSession& board, Quorin_VideoThread& thread,
-                              std::uint64_t framesRequested);
 
 // The level maps from the two mean files in ./Calibration, as the station's "Calibration" toggle
 // loads them; bad usage when one is missing.

@@ -4,13 +4,12 @@
 // standard deviation (acquisition/SweepDatasets.h).
 #include "acquire/Acquire.h"
 
-#include "acquire/BoardSession.h"
 #include "acquire/CaptureRun.h"
 #include "acquire/Progress.h"
 #include "acquire/RunDescription.h"
 #include "acquisition/Hdf5RecordingWriter.h"
 #include "acquisition/SweepDatasets.h"
-#include "runstate/FramePeriod.h"
+#include "session/RecordingDescription.h"
 
 namespace quorin::acquire {
 
@@ -34,17 +33,16 @@ int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop)
     for (double volts : voltages) {
         run.stop();
         earlierFrames += thread.framesReceived();
-        if ((failure = board.setDacVoltage(slot, volts)))
+        if ((failure = failureOf(board.setDacVoltage(slot, volts))))
             break;
         if (!writer) { // the file describes the board with the sweep's first voltage applied
             writer = std::make_unique<Hdf5RecordingWriter>(
-                options.out,
-                describeRun(board, thread, static_cast<std::uint64_t>(perStep) * voltages.size()));
+                options.out, describeRecording(board, static_cast<std::uint64_t>(perStep) * voltages.size()));
             if (writer->failed())
                 return failWith(OutputFailed, writer->error());
         }
         // A frame counts once a whole frame period has passed since the voltage was applied.
-        const auto settled = std::chrono::steady_clock::now() + longestFramePeriod();
+        const auto settled = std::chrono::steady_clock::now() + board.state().longestFramePeriod();
         PixelStatistics step;
         end = run.runUntil([&] {
             const CapturedFramePtr frame = thread.publishedFrames().take().frame;

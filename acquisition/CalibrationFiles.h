@@ -2,6 +2,7 @@
 // the conversion of a sample into a current.
 #pragma once
 
+#include "acquisition/Conversion.h"
 #include "acquisition/ReferenceCollection.h"
 
 #include <QString>
@@ -11,13 +12,6 @@
 #include <span>
 
 namespace quorin {
-
-// x = (v − 4096) × 2^−20 for v above 4095, else 0; then x × rangeFactor / int0Time × 1000, in that order.
-// The choice is made on the integer, so that a loop of these becomes vector instructions.
-inline double currentValue(std::uint32_t sample, int rangeFactor, int int0Time) {
-    const double x = static_cast<double>(sample > 4095 ? sample - 4096u : 0u) * 9.5367431640625e-7;
-    return x * rangeFactor / int0Time * 1000;
-}
 
 struct CalibrationPaths {
     QString meanFile;

@@ -2,7 +2,9 @@
 // changed, shared without copying.
 #pragma once
 
+#include "acquisition/Conversion.h"
 #include "acquisition/FrameFormat.h"
+#include "acquisition/Orientation.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,8 +19,8 @@ struct CapturedFrame {
     std::uint64_t capture = 0;                  // number of its capture (run of the loop), from 1
     std::uint64_t sequence = 0;                 // number of the frame within its capture, from 0
     std::chrono::steady_clock::time_point time; // when its last block arrived
-    int rangeFactor = 25;                       // what currentValue needs to turn samples into nA
-    int int0Time = 180;
+    Conversion conversion;                      // the range's factor and INT0 the board took it with
+    Orientation orientation;                    // the orientation its picture was shown in
 };
 
 using CapturedFramePtr = std::shared_ptr<const CapturedFrame>;

@@ -26,7 +26,7 @@ char* appendText(char* out, const char* text) {
 using Row = std::span<const std::uint32_t, frame::side>;
 
 // Writes every frame, its lines of values and its trailer, one write a frame; stops at the first
-// write that fails. `formatRow` writes one line's values with their commas.
+// write that fails. `formatRow` writes one line of a frame's values with their commas.
 template <typename FormatRow>
 FileWrite writeFrames(const QString& path, std::span<const SavedFrame> frames, const char* trailerPrefix,
                       const std::function<void(std::size_t)>& beforeFrame, FormatRow formatRow) {
@@ -40,7 +40,7 @@ FileWrite writeFrames(const QString& path, std::span<const SavedFrame> frames, c
         char* out = text.data();
         for (std::size_t row = 0; row < frame::side; ++row) {
             frames[i].decode(row * frame::side, samples);
-            out = formatRow(out, Row(samples));
+            out = formatRow(out, frames[i], Row(samples));
             *out++ = '\n';
         }
         out = appendText(out, trailerPrefix);
@@ -64,7 +64,7 @@ FileWrite writeFramesReference(const QString& path, std::span<const SavedFrame> 
     QTextStream out(&file);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         for (std::size_t p = 0; p < frame::pixelCount; ++p) {
-            writeValue(out, frames[i].sample(p));
+            writeValue(out, frames[i], frames[i].sample(p));
             out << ',';
             if ((p + 1) % frame::side == 0)
                 out << '\n';
@@ -85,12 +85,12 @@ DataFilePaths dataFilePaths(const QByteArray& savePath, const QString& saveName,
             QString::fromUtf8(stem + "_Frames_" + "raw data" + ".csv")};
 }
 
-FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames, int rangeFactor,
-                                int int0Time) {
-    return writeFrames(path, frames, "Frame ", {}, [=](char* out, Row samples) {
+FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames) {
+    return writeFrames(path, frames, "Frame ", {}, [](char* out, const SavedFrame& frame, Row samples) {
+        const Conversion conversion = frame.conversion();
         std::array<double, frame::side> currents;
         std::ranges::transform(samples, currents.begin(), [=](std::uint32_t sample) {
-            return currentValue(sample, rangeFactor, int0Time);
+            return currentValue(sample, conversion.rangeFactor, conversion.int0Time);
         });
         return formatCommaTerminated(out, currents);
     });
@@ -98,20 +98,21 @@ FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame>
 
 FileWrite writeRawSampleFile(const QString& path, std::span<const SavedFrame> frames,
                              const std::function<void(std::size_t)>& beforeFrame) {
-    return writeFrames(path, frames, "", beforeFrame,
-                       [](char* out, Row samples) { return formatCommaTerminated(out, samples); });
-}
-
-FileWrite writeCurrentValueFileReference(const QString& path, std::span<const SavedFrame> frames,
-                                         int rangeFactor, int int0Time) {
-    return writeFramesReference(path, frames, "Frame ", [&](QTextStream& out, std::uint32_t sample) {
-        out << currentValue(sample, rangeFactor, int0Time);
+    return writeFrames(path, frames, "", beforeFrame, [](char* out, const SavedFrame&, Row samples) {
+        return formatCommaTerminated(out, samples);
     });
 }
 
+FileWrite writeCurrentValueFileReference(const QString& path, std::span<const SavedFrame> frames) {
+    return writeFramesReference(path, frames, "Frame ",
+                                [](QTextStream& out, const SavedFrame& frame, std::uint32_t sample) {
+                                    out << frame.conversion().current(sample);
+                                });
+}
+
 FileWrite writeRawSampleFileReference(const QString& path, std::span<const SavedFrame> frames) {
-    return writeFramesReference(path, frames, "",
-                                [](QTextStream& out, std::uint32_t sample) { out << sample; });
+    return writeFramesReference(
+        path, frames, "", [](QTextStream& out, const SavedFrame&, std::uint32_t sample) { out << sample; });
 }
 
 } // namespace quorin

@@ -27,16 +27,14 @@ struct DataFilePaths {
 DataFilePaths dataFilePaths(const QByteArray& savePath, const QString& saveName, int saveNumber);
 
 // Each file, fast: one large write a frame. Each returns how far it got; a failed write stops that
-// file.
-FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames, int rangeFactor,
-                                int int0Time);
+// file. The currents of each frame are converted with the frame's own conversion.
+FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames);
 // `beforeFrame` is called with each frame's index before the frame is written.
 FileWrite writeRawSampleFile(const QString& path, std::span<const SavedFrame> frames,
                              const std::function<void(std::size_t)>& beforeFrame = {});
 
 // The same files written plainly through QTextStream: the references of the fast writers.
-FileWrite writeCurrentValueFileReference(const QString& path, std::span<const SavedFrame> frames,
-                                         int rangeFactor, int int0Time);
+FileWrite writeCurrentValueFileReference(const QString& path, std::span<const SavedFrame> frames);
 FileWrite writeRawSampleFileReference(const QString& path, std::span<const SavedFrame> frames);
 
 } // namespace quorin

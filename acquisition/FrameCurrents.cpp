@@ -46,13 +46,15 @@ bool haveAvx2() {
 
 void frameCurrentsReference(const CapturedFrame& frame, std::span<float> currents) {
     for (std::size_t p = 0; p < frame::pixelCount; ++p)
-        currents[p] = static_cast<float>(currentValue(frame.samples[p], frame.rangeFactor, frame.int0Time));
+        currents[p] = static_cast<float>(
+            currentValue(frame.samples[p], frame.conversion.rangeFactor, frame.conversion.int0Time));
 }
 
 void frameCurrents(const CapturedFrame& frame, std::span<float> currents) {
 #ifdef QUORIN_CURRENTS_AVX2
     if (haveAvx2())
-        return currentsAvx2(frame.samples.data(), currents.data(), frame.rangeFactor, frame.int0Time);
+        return currentsAvx2(frame.samples.data(), currents.data(), frame.conversion.rangeFactor,
+                            frame.conversion.int0Time);
 #endif
     frameCurrentsReference(frame, currents);
 }

@@ -121,10 +121,33 @@ void orientFrame(const cv::Mat& grey, Orientation orientation, cv::Mat& oriented
         base.copyTo(oriented);
 }
 
-QImage presentationImage(const cv::Mat& oriented) {
+int nextRotation(int rotation) {
+    const int next = rotation + 90;
+    return next > 359 ? 0 : next;
+}
+
+namespace {
+const QString rotationKey = QStringLiteral("Quorin rotation");
+const QString mirrorKey = QStringLiteral("Quorin mirror");
+} // namespace
+
+QImage presentationImage(const cv::Mat& oriented, Orientation orientation) {
     const QImage frame(oriented.data, oriented.cols, oriented.rows, static_cast<int>(oriented.step),
                        QImage::Format_Indexed8);
-    return frame.scaled(presentationSide, presentationSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage picture =
+        frame.scaled(presentationSide, presentationSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture.setText(rotationKey, QString::number(orientation.rotation));
+    picture.setText(mirrorKey, orientation.mirror ? QStringLiteral("1") : QStringLiteral("0"));
+    return picture;
+}
+
+std::optional<Orientation> orientationOf(const QImage& picture) {
+    bool rotationOk = false;
+    const int rotation = picture.text(rotationKey).toInt(&rotationOk);
+    const QString mirror = picture.text(mirrorKey);
+    if (!rotationOk || mirror.isEmpty())
+        return std::nullopt;
+    return Orientation{rotation, mirror == QLatin1String("1")};
 }
 
 } // namespace quorin

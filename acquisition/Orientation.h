@@ -6,12 +6,18 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <optional>
+
 namespace quorin {
 
 struct Orientation {
     int rotation = 0; // degrees clockwise: 0, 90, 180 or 270
     bool mirror = false;
+    bool operator==(const Orientation&) const = default;
 };
+
+// The next quarter turn clockwise: 0 → 90 → 180 → 270 → 0.
+int nextRotation(int rotation);
 
 // Flip upside down, rotate with cv::warpAffine about (128, 128) (bilinear, constant border 0),
 // mirror left to right: the library calls written plainly, the reference for orientFrame.
@@ -38,7 +44,10 @@ PixelPosition greyPosition(Orientation orientation, PixelPosition oriented);
 inline constexpr int presentationSide = 750;
 
 // The oriented frame as an 8-bit indexed image without colour table (Qt shows such an image as
-// grey), scaled smoothly to 750 × 750.
-QImage presentationImage(const cv::Mat& oriented);
+// grey), scaled smoothly to 750 × 750. The image carries `orientation`, the one it was made with, so
+// whoever shows or maps it later uses the picture's own (orientationOf).
+QImage presentationImage(const cv::Mat& oriented, Orientation orientation = {});
+// The orientation a presentation image was made with; none for another image.
+std::optional<Orientation> orientationOf(const QImage& picture);
 
 } // namespace quorin

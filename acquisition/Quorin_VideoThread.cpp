@@ -3,10 +3,6 @@
 #include "acquisition/CalibrationFiles.h"
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
-#include "runstate/FramePeriod.h"
-#include "runstate/IntegrationTime.h"
-#include "runstate/ProcessState.h"
-#include "runstate/RunningDataManager.h"
 
 #include <algorithm>
 #include <thread>
@@ -22,15 +18,21 @@ Quorin_VideoThread::~Quorin_VideoThread() {
     finishExports(); // the exports signal this object
 }
 
-void Quorin_VideoThread::startAcquisition(FT_HANDLE handle, FT_STATUS lastStatus) {
+void Quorin_VideoThread::startAcquisition(const CaptureSetup& setup) {
     if (loopActive_.load(std::memory_order_acquire))
         return;
     wait(); // a loop that has ended may still be leaving its thread
     loopActive_.store(true, std::memory_order_relaxed);
-    deviceHandle = handle;
-    status = lastStatus;
+    deviceHandle = setup.handle;
+    status = FT_OK;
+    {
+        std::lock_guard lock(mapsMutex_);
+        conversion_ = setup.conversion;
+    }
+    framePeriod_ = setup.framePeriod;
+    lostWhileWanted_.store(false, std::memory_order_relaxed);
     // Armed here rather than by the loop, so a stop that follows at once cannot be overwritten.
-    acquisitionRunning.store(true, std::memory_order_relaxed);
+    running_.store(true, std::memory_order_relaxed);
     start(QThread::InheritPriority);
     // No thread could be made (or its loop has already ended): a later start may try again. An
     // exchange, so a loop's release of the flag still reaches the next start's acquire.
@@ -39,7 +41,7 @@ void Quorin_VideoThread::startAcquisition(FT_HANDLE handle, FT_STATUS lastStatus
 }
 
 bool Quorin_VideoThread::stopAndWait(std::chrono::milliseconds bound) {
-    acquisitionRunning.store(false, std::memory_order_relaxed);
+    running_.store(false, std::memory_order_relaxed);
     receiveEvent_.signal();
     return wait(static_cast<unsigned long>(bound.count()));
 }
@@ -47,8 +49,21 @@ bool Quorin_VideoThread::stopAndWait(std::chrono::milliseconds bound) {
 CaptureState Quorin_VideoThread::captureState() const {
     if (!loopActive_.load(std::memory_order_acquire))
         return CaptureState::Idle;
-    return acquisitionRunning.load(std::memory_order_relaxed) ? CaptureState::Running
-                                                              : CaptureState::Stopping;
+    return running_.load(std::memory_order_relaxed) ? CaptureState::Running : CaptureState::Stopping;
+}
+
+Conversion Quorin_VideoThread::conversion() const {
+    std::lock_guard lock(mapsMutex_);
+    return conversion_;
+}
+
+Orientation Quorin_VideoThread::orientation() const {
+    return {rotation_.load(std::memory_order_relaxed), mirror_.load(std::memory_order_relaxed)};
+}
+
+void Quorin_VideoThread::setOrientation(Orientation orientation) {
+    rotation_.store(orientation.rotation, std::memory_order_relaxed);
+    mirror_.store(orientation.mirror, std::memory_order_relaxed);
 }
 
 std::shared_ptr<const LevelMaps> Quorin_VideoThread::levelMaps() const {
@@ -151,18 +166,18 @@ void Quorin_VideoThread::run() {
         // rather than adding to it.
         const auto arrived = std::chrono::steady_clock::now();
         const std::uint64_t sequence = framesReceived_.fetch_add(1, std::memory_order_relaxed);
-        // In the board's integration time: the armed int0Time is the CSV recordings' and references' own.
-        CapturedFramePtr captured =
-            captureFrame(assembler.frame(), {.samples = {},
-                                             .capture = capture,
-                                             .sequence = sequence,
-                                             .time = arrived,
-                                             .rangeFactor = rangeFactor.load(std::memory_order_relaxed),
-                                             .int0Time = integrationTimeInForce()});
+        // The orientation is read once, as the frame is complete: the picture and every output of the
+        // frame agree on it.
+        CapturedFramePtr captured = captureFrame(assembler.frame(), {.samples = {},
+                                                                     .capture = capture,
+                                                                     .sequence = sequence,
+                                                                     .time = arrived,
+                                                                     .conversion = conversion_,
+                                                                     .orientation = orientation()});
         published_.publish(captured);
         emit labelUishow(processFrame(assembler.frame(), std::move(captured)));
         std::this_thread::sleep_until(arrived + bounds::framePause);
-        if (!acquisitionRunning.load(std::memory_order_relaxed))
+        if (!running_.load(std::memory_order_relaxed))
             return;
     }
 }
@@ -187,14 +202,14 @@ bool Quorin_VideoThread::fetchFrame(BlockAssembler& assembler, std::vector<std::
     using Clock = std::chrono::steady_clock;
     assembler.restart();
     requestBlock(0);
-    auto overdue = Clock::now() + frameSilenceBound();
+    auto overdue = Clock::now() + silenceBound();
     for (;;) {
-        if (!acquisitionRunning.load(std::memory_order_relaxed))
+        if (!running_.load(std::memory_order_relaxed))
             return false;
         if (Clock::now() >= overdue) {
             reportSilence(true);
             restartFrame(assembler);
-            overdue = Clock::now() + frameSilenceBound();
+            overdue = Clock::now() + silenceBound();
         }
         DWORD queued = 0, pending = 0, events = 0;
         status = FT_GetStatus(deviceHandle, &queued, &pending, &events);
@@ -207,7 +222,8 @@ bool Quorin_VideoThread::fetchFrame(BlockAssembler& assembler, std::vector<std::
             status = FT_Read(deviceHandle, readBuffer.data(),
                              std::min<DWORD>(queued, static_cast<DWORD>(readBuffer.size())), &received);
         if (status != FT_OK) {
-            const bool captureWanted = acquisitionRunning.exchange(false, std::memory_order_relaxed);
+            const bool captureWanted = running_.exchange(false, std::memory_order_relaxed);
+            lostWhileWanted_.store(captureWanted, std::memory_order_relaxed);
             lostBoard_ = true;
             emit boardLost(captureWanted);
             return false;
@@ -238,6 +254,11 @@ void Quorin_VideoThread::waitForBytes(std::chrono::steady_clock::time_point unti
             std::min<std::chrono::steady_clock::duration>(left, bounds::blockPollBackoff));
 }
 
+// A frame is not overdue before the board can have sent it.
+std::chrono::microseconds Quorin_VideoThread::silenceBound() const {
+    return bounds::frameSilenceBound(framePeriod_);
+}
+
 void Quorin_VideoThread::reportSilence(bool silent) {
     if (silent == silent_)
         return;
@@ -246,24 +267,29 @@ void Quorin_VideoThread::reportSilence(bool silent) {
 }
 
 QImage Quorin_VideoThread::processFrame(RawFrame frame, CapturedFramePtr captured) {
-    auto* runState = RunningDataManager::instance();
-    const Orientation orientation{runState->rotationAngle(), runState->mirrorOn() == 1};
-    collectReferences(frame);
-    if (isSaveData.load(std::memory_order_acquire))
-        recorder_.recordRawFrame(frame, std::move(captured));
+    if (!captured)
+        captured = captureFrame(frame, {.samples = {},
+                                        .capture = 0,
+                                        .sequence = 0,
+                                        .time = std::chrono::steady_clock::now(),
+                                        .conversion = conversion(),
+                                        .orientation = orientation()});
+    collectReferences(frame, captured->conversion);
+    if (recorder_.dataArmed())
+        recorder_.recordRawFrame(frame, captured);
     buildGreyFrame(frame, *levelMaps(), grey_);
     if (const auto correction = defectCorrection())
         correction->apply(grey_);
-    orientFrame(grey_, orientation, oriented_, orientScratch_);
-    if (isSavePicture.load(std::memory_order_acquire) || isSaveVideo.load(std::memory_order_acquire))
+    orientFrame(grey_, captured->orientation, oriented_, orientScratch_);
+    if (recorder_.picturesArmed() || recorder_.videoArmed())
         recorder_.recordOrientedFrame(oriented_);
-    frameImage = presentationImage(oriented_);
+    frameImage = presentationImage(oriented_, captured->orientation);
     return frameImage;
 }
 
 // Full-ON first: with both armed, Full-OFF collects once Full-ON has finished, so the two
 // references never share frames.
-void Quorin_VideoThread::collectReferences(RawFrame frame) {
+void Quorin_VideoThread::collectReferences(RawFrame frame, Conversion conversion) {
     Reference kind;
     if (isGetMax.load(std::memory_order_acquire))
         kind = Reference::FullOn;
@@ -271,16 +297,18 @@ void Quorin_VideoThread::collectReferences(RawFrame frame) {
         kind = Reference::FullOff;
     else
         return;
-    if (collector_.add(kind, frame))
+    if (collector_.add(kind, frame, conversion))
         finishCollection(kind);
 }
 
 void Quorin_VideoThread::finishCollection(Reference kind) {
     const std::vector<std::uint32_t>& means = collector_.means();
     const bool fullOn = kind == Reference::FullOn;
+    // In the conversion of the collection's own frames.
+    const Conversion conversion = collector_.conversion();
     std::vector<float> noise(frame::pixelCount);
-    temporalNoise(collector_.samples(), rangeFactor.load(std::memory_order_relaxed),
-                  int0Time.load(std::memory_order_relaxed), std::span<float, frame::pixelCount>(noise));
+    temporalNoise(collector_.samples(), conversion.rangeFactor, conversion.int0Time,
+                  std::span<float, frame::pixelCount>(noise));
     {
         std::lock_guard lock(mapsMutex_);
         std::vector<std::uint32_t> lower = maps_->minMap();
@@ -290,19 +318,18 @@ void Quorin_VideoThread::finishCollection(Reference kind) {
         (fullOn ? onMean_ : offMean_) = means;
         (fullOn ? onNoise_ : offNoise_) = std::move(noise);
     }
-    const QStringList unwritten = writeCalibrationFiles(
-        kind, means, rangeFactor.load(std::memory_order_relaxed), int0Time.load(std::memory_order_relaxed));
+    const QStringList unwritten =
+        writeCalibrationFiles(kind, means, conversion.rangeFactor, conversion.int0Time);
     {
         std::lock_guard lock(mapsMutex_);
         unwrittenCalibration_ << unwritten;
     }
-    auto* runState = RunningDataManager::instance();
     if (fullOn) {
         isGetMax.store(false, std::memory_order_relaxed);
-        runState->setFullOnDone(true);
+        setFullOnDone(true);
     } else {
         isGetMin.store(false, std::memory_order_relaxed);
-        runState->setFullOffDone(true);
+        setFullOffDone(true);
     }
     emit setFlag();
 }

@@ -30,33 +30,37 @@
 // ended yet). The one answer every view of the capture follows.
 enum class CaptureState { Idle, Running, Stopping };
 
+// What one capture runs with, for its whole length: no setting reaches the board while it runs.
+struct CaptureSetup {
+    FT_HANDLE handle = nullptr;
+    quorin::Conversion conversion;            // what the board holds: every frame carries it
+    std::chrono::microseconds framePeriod{0}; // the longest frame period the board was given; 0: unknown
+};
+
 class Quorin_VideoThread : public QThread {
     Q_OBJECT
 public:
     explicit Quorin_VideoThread(QObject* parent = nullptr);
     ~Quorin_VideoThread() override;
 
-    // Arming flags, set by the GUI thread (release) and read by the loop (acquire).
-    std::atomic<bool> isSaveData{false};
-    std::atomic<bool> isSavePicture{false};
-    std::atomic<bool> isSaveVideo{false};
+    // Reference collections armed by the front end (release) and read by the loop (acquire).
     std::atomic<bool> isGetMax{false};
     std::atomic<bool> isGetMin{false};
 
-    // Parameters written by the GUI thread before it sets the flag that arms their use.
-    std::atomic<int> int0Time{180};   // integration time of recordings and references, µs, set as armed
-    std::atomic<int> rangeFactor{25}; // full-scale factor of the current range
-    std::atomic<int> saveNumber{0};   // number of frames to record
+    // The recordings the recorder has armed (its plan; see Recorder::arm).
+    bool isSaveData() const { return recorder_.dataArmed(); }
+    bool isSavePicture() const { return recorder_.picturesArmed(); }
+    bool isSaveVideo() const { return recorder_.videoArmed(); }
 
-    // Copied from the process-wide values by the start protocol.
+    // Taken by the start protocol; the loop's own while it runs.
     FT_HANDLE deviceHandle = nullptr;
     FT_STATUS status = FT_OK;
 
     QImage frameImage; // the last presentation image, written by the loop only
 
-    // Start protocol, thread side: takes the board handle, arms the loop flag and starts the loop
-    // (no effect while a loop runs, also one that was told to stop).
-    void startAcquisition(FT_HANDLE handle, FT_STATUS lastStatus);
+    // Start protocol, thread side: takes the board handle and what converts its frames, arms the loop
+    // flag and starts the loop (no effect while a loop runs, also one that was told to stop).
+    void startAcquisition(const CaptureSetup& setup);
 
     // Stop protocol, thread side: clears the loop flag, wakes the loop and waits for it to return, at
     // most `bound` (it ends within the driver's own time-outs). Returns whether the loop has ended.
@@ -65,6 +69,23 @@ public:
 
     // Derived from the loop itself; safe from any thread.
     CaptureState captureState() const;
+    // The loop flag: set by each start, cleared by a stop and by a loop that meets a lost board.
+    bool loopWanted() const { return running_.load(std::memory_order_relaxed); }
+    // The last loop ended on a lost board while its capture was wanted (no stop had been asked for):
+    // it should go on once the board is back. Cleared by the next start.
+    bool lostWhileWanted() const { return lostWhileWanted_.load(std::memory_order_relaxed); }
+    // What the frames of the current (or last) capture are converted with.
+    quorin::Conversion conversion() const;
+
+    // The orientation of the picture, read once per frame and carried by it. Any thread.
+    quorin::Orientation orientation() const;
+    void setOrientation(quorin::Orientation orientation);
+
+    // A Full-ON / Full-OFF collection has finished since the flag was last cleared (setFlag() tells).
+    bool fullOnDone() const { return fullOnDone_.load(std::memory_order_acquire); }
+    void setFullOnDone(bool done) { fullOnDone_.store(done, std::memory_order_release); }
+    bool fullOffDone() const { return fullOffDone_.load(std::memory_order_acquire); }
+    void setFullOffDone(bool done) { fullOffDone_.store(done, std::memory_order_release); }
 
     // Returns once every data export handed off so far has written its files and every HDF5 file of
     // an ended recording is closed (the shutdown's join).
@@ -99,16 +120,16 @@ public:
 
     // Everything the loop does with one complete frame up to the emit: reference collections,
     // grey mapping, orientation, recording hooks; returns the presentation image (also in
-    // frameImage). `captured`: the same frame as published, for the HDF5 recording. Runs on the
-    // acquisition thread; public for the benchmarks.
+    // frameImage), which carries the orientation it was made with. `captured`: the same frame as
+    // published, with its conversion and orientation; made here from the capture's when not given.
+    // Runs on the acquisition thread; public for the benchmarks.
     QImage processFrame(quorin::RawFrame frame, quorin::CapturedFramePtr captured = {});
 
     quorin::Recorder& recorder() { return recorder_; }
 
-    // Every complete frame, published for the windows as an immutable shared frame with the range's
-    // factor and the integration time the board was last given (runstate/IntegrationTime); a window
-    // slower than the board takes the newest and the skipped ones are counted there, from each capture's
-    // start.
+    // Every complete frame, published for the windows as an immutable shared frame with its conversion
+    // and orientation; a window slower than the board takes the newest and the skipped ones are counted
+    // there, from each capture's start.
     quorin::LatestFrame& publishedFrames() { return published_; }
     // Counts of the current (or last) capture, safe from any thread: complete frames, and frames
     // requested again (an over-full block or a silent board).
@@ -138,14 +159,22 @@ private:
     bool fetchFrame(quorin::BlockAssembler& assembler, std::vector<std::uint8_t>& readBuffer);
     void waitForBytes(std::chrono::steady_clock::time_point until);
     void reportSilence(bool silent);
+    std::chrono::microseconds silenceBound() const;
     void requestBlock(int block);
     void restartFrame(quorin::BlockAssembler& assembler);
-    void collectReferences(quorin::RawFrame frame);
+    void collectReferences(quorin::RawFrame frame, quorin::Conversion conversion);
     void finishCollection(quorin::Reference kind);
 
     // Set by the start protocol, cleared (release) as the loop returns: the start protocol's acquire
     // load orders the last loop's writes to deviceHandle and status before its own.
     std::atomic<bool> loopActive_{false};
+    // The loop flag: true until the first start, as the process starts with it.
+    std::atomic<bool> running_{true};
+    std::atomic<bool> lostWhileWanted_{false};
+    std::atomic<bool> fullOnDone_{false};
+    std::atomic<bool> fullOffDone_{false};
+    std::atomic<int> rotation_{0};
+    std::atomic<bool> mirror_{false};
 
     mutable std::mutex mapsMutex_;
     std::shared_ptr<const quorin::LevelMaps> maps_;
@@ -166,6 +195,8 @@ private:
 
     // Loop-side state: used by the acquisition thread only (kept between runs to avoid per-frame
     // allocation; the collector's store persists so an interrupted collection resumes).
+    quorin::Conversion conversion_; // of this run, set by the start protocol before the loop starts
+    std::chrono::microseconds framePeriod_{0};
     bool receiveNotified_ = false; // the driver signals receiveEvent_ for this run's handle
     bool silent_ = false;          // the last boardSilence said true
     bool lostBoard_ = false;       // this run ended on a failing driver call

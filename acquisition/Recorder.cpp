@@ -1,8 +1,6 @@
 #include "acquisition/Recorder.h"
 
 #include "acquisition/Quorin_VideoThread.h"
-#include "runstate/IntegrationTime.h"
-#include "runstate/RunningDataManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,14 +29,44 @@ void Recorder::setDataExporter(DataExporter exporter) {
     exporter_ = std::move(exporter);
 }
 
-void Recorder::setSavePath(const QByteArray& savePath) {
-    std::lock_guard lock(mutex_);
-    savePath_ = savePath;
+void Recorder::arm(RecordingPlan plan) {
+    {
+        std::lock_guard lock(mutex_);
+        savePath_ = plan.directory;
+        saveName_ = plan.name;
+        requested_ = plan.frames;
+    }
+    if (plan.pictures) {
+        videoArmed_.store(plan.pictures->video, std::memory_order_release);
+        picturesArmed_.store(plan.pictures->pictures, std::memory_order_release);
+    }
+    armDataOutputs(plan.csv, std::move(plan.hdf5));
+    dataArmed_.store(true, std::memory_order_release);
 }
 
 QByteArray Recorder::savePath() const {
     std::lock_guard lock(mutex_);
     return savePath_;
+}
+
+QString Recorder::saveName() const {
+    std::lock_guard lock(mutex_);
+    return saveName_;
+}
+
+void Recorder::setSaveName(const QString& name) {
+    std::lock_guard lock(mutex_);
+    saveName_ = name;
+}
+
+int Recorder::requestedFrames() const {
+    std::lock_guard lock(mutex_);
+    return requested_;
+}
+
+void Recorder::reportProgress(int progress) {
+    progress_.store(progress, std::memory_order_relaxed);
+    emit thread_.saveDialog();
 }
 
 Recorder::ExportReport Recorder::lastExport() const {
@@ -86,13 +114,12 @@ std::optional<Recorder::EndedEarly> Recorder::endEarly() {
 
 // Whichever thread owns the loop's side: the loop as it ends, or the GUI thread while none runs.
 std::optional<Recorder::EndedEarly> Recorder::endEveryOutput() {
-    const bool data = thread_.isSaveData.exchange(false, std::memory_order_acq_rel);
-    const bool pictures = thread_.isSavePicture.exchange(false, std::memory_order_acq_rel);
-    const bool video = thread_.isSaveVideo.exchange(false, std::memory_order_acq_rel);
+    const bool data = dataArmed_.exchange(false, std::memory_order_acq_rel);
+    const bool pictures = picturesArmed_.exchange(false, std::memory_order_acq_rel);
+    const bool video = videoArmed_.exchange(false, std::memory_order_acq_rel);
     if (!data && !pictures && !video)
         return std::nullopt;
-    const EndedEarly ended{data ? savedCount : pictureCounter_,
-                           thread_.saveNumber.load(std::memory_order_relaxed)};
+    const EndedEarly ended{data ? savedCount : pictureCounter_, requestedFrames()};
     if (data) {
         adoptArmedHdf5(); // an HDF5 file armed for this recording is closed with what it got
         finishRecording(true);
@@ -114,22 +141,14 @@ void Recorder::adoptArmedHdf5() {
     hdf5_ = std::move(armedHdf5_);
 }
 
-void Recorder::recordRawFrame(RawFrame frame, CapturedFramePtr captured) {
+void Recorder::recordRawFrame(RawFrame frame, const CapturedFramePtr& captured) {
     if (savedCount == 0)
         csvData_ = csvArmed_.load(std::memory_order_relaxed);
     adoptArmedHdf5();
     if (csvData_)
-        savedFrames.emplace_back(frame);
+        savedFrames.emplace_back(frame, captured->conversion);
     if (hdf5_) {
-        if (!captured)
-            captured =
-                captureFrame(frame, {.samples = {},
-                                     .capture = 0,
-                                     .sequence = static_cast<std::uint64_t>(savedCount),
-                                     .time = std::chrono::steady_clock::now(),
-                                     .rangeFactor = thread_.rangeFactor.load(std::memory_order_relaxed),
-                                     .int0Time = integrationTimeInForce()});
-        if (!hdf5_->push(std::move(captured))) {
+        if (!hdf5_->push(captured)) {
             hdf5Lost_ = true;
             if (!csvData_)
                 return finishRecording(); // its only output has failed: the recording ends here
@@ -137,14 +156,13 @@ void Recorder::recordRawFrame(RawFrame frame, CapturedFramePtr captured) {
         }
     }
     if (!csvData_ && !hdf5_) { // armed without an output: nothing to record
-        thread_.isSaveData.store(false, std::memory_order_relaxed);
+        dataArmed_.store(false, std::memory_order_relaxed);
         return;
     }
     ++savedCount;
-    RunningDataManager::instance()->setSaveProgress(savedCount);
-    emit thread_.saveDialog();
+    reportProgress(savedCount);
     // At or past N: N may have been lowered by a confirmation during the recording.
-    if (savedCount >= thread_.saveNumber.load(std::memory_order_relaxed))
+    if (savedCount >= requestedFrames())
         finishRecording();
 }
 
@@ -169,8 +187,7 @@ QStringList writeDataFiles(const DataExportJob& job) {
             unwritten << path;
         }
     };
-    report(writeCurrentValueFile(job.paths.currentValues, job.frames, job.rangeFactor, job.int0Time),
-           job.paths.currentValues);
+    report(writeCurrentValueFile(job.paths.currentValues, job.frames), job.paths.currentValues);
     report(
         writeRawSampleFile(job.paths.rawSamples, job.frames, [](std::size_t i) { std::cout << i << '\n'; }),
         job.paths.rawSamples);
@@ -183,18 +200,15 @@ QStringList writeDataFiles(const DataExportJob& job) {
 // ever, once the files are complete.
 void Recorder::finishRecording(bool boardLost) {
     const int frames = savedCount;
-    const int requested = thread_.saveNumber.load(std::memory_order_relaxed);
+    const int requested = requestedFrames();
     const bool hdf5Lost = std::exchange(hdf5Lost_, false);
     savedCount = 0;
-    thread_.isSaveData.store(false, std::memory_order_relaxed);
+    dataArmed_.store(false, std::memory_order_relaxed);
     std::shared_ptr<DataExportJob> csv;
     if (!savedFrames.empty()) {
         csv = std::make_shared<DataExportJob>();
-        csv->paths = dataFilePaths(savePath(), RunningDataManager::instance()->saveName(),
-                                   static_cast<int>(savedFrames.size()));
+        csv->paths = dataFilePaths(savePath(), saveName(), static_cast<int>(savedFrames.size()));
         csv->frames = std::exchange(savedFrames, {});
-        csv->rangeFactor = thread_.rangeFactor.load(std::memory_order_relaxed);
-        csv->int0Time = thread_.int0Time.load(std::memory_order_relaxed);
     }
     DataExporter exporter;
     {
@@ -217,16 +231,15 @@ void Recorder::finishRecording(bool boardLost) {
             report_ = {report_.serial + 1, failures, hdf5Lost || !failures.isEmpty(), frames,
                        requested,          boardLost};
         }
-        RunningDataManager::instance()->setSaveProgress(exportFinishedProgress);
-        emit thread_.saveDialog();
+        reportProgress(exportFinishedProgress);
     });
 }
 
 // The three cases are exclusive, chosen from the flags as they are now.
 void Recorder::recordOrientedFrame(const cv::Mat& oriented) {
-    const bool pictures = thread_.isSavePicture.load(std::memory_order_acquire);
-    const bool video = thread_.isSaveVideo.load(std::memory_order_acquire);
-    const int saveNumber = thread_.saveNumber.load(std::memory_order_relaxed);
+    const bool pictures = picturesArmed();
+    const bool video = videoArmed();
+    const int saveNumber = requestedFrames();
     if (pictures && !video) {
         ++pictureCounter_;
         if (oriented.empty()) {
@@ -236,7 +249,7 @@ void Recorder::recordOrientedFrame(const cv::Mat& oriented) {
             ++picturesLost_;
         }
         if (pictureCounter_ >= saveNumber) {
-            thread_.isSavePicture.store(false, std::memory_order_relaxed);
+            picturesArmed_.store(false, std::memory_order_relaxed);
             finishPictures(true);
             pictureCounter_ = 0;
         }
@@ -249,7 +262,7 @@ void Recorder::recordOrientedFrame(const cv::Mat& oriented) {
         else
             video_.write(oriented);
         if (pictureCounter_ >= saveNumber) {
-            thread_.isSaveVideo.store(false, std::memory_order_relaxed);
+            videoArmed_.store(false, std::memory_order_relaxed);
             finishVideo();
         }
     } else if (video && pictures) {
@@ -265,8 +278,8 @@ void Recorder::recordOrientedFrame(const cv::Mat& oriented) {
                 ++picturesLost_;
         }
         if (pictureCounter_ >= saveNumber) {
-            thread_.isSavePicture.store(false, std::memory_order_relaxed);
-            thread_.isSaveVideo.store(false, std::memory_order_relaxed);
+            picturesArmed_.store(false, std::memory_order_relaxed);
+            videoArmed_.store(false, std::memory_order_relaxed);
             finishPictures(false);
             finishVideo();
         }
@@ -274,11 +287,11 @@ void Recorder::recordOrientedFrame(const cv::Mat& oriented) {
 }
 
 QByteArray Recorder::pictureDirectory() const {
-    return savePath() + '/' + RunningDataManager::instance()->saveName().toUtf8() + "pic";
+    return savePath() + '/' + saveName().toUtf8() + "pic";
 }
 
 bool Recorder::writePicture(const cv::Mat& oriented, int number) {
-    const QByteArray name = RunningDataManager::instance()->saveName().toUtf8();
+    const QByteArray name = saveName().toUtf8();
     const QByteArray directory = pictureDirectory();
     const QString file = joined(directory + '/' + name + '_' + QByteArray::number(number) + ".png");
     bool written = QDir().mkpath(joined(directory));
@@ -293,7 +306,7 @@ bool Recorder::writePicture(const cv::Mat& oriented, int number) {
 }
 
 void Recorder::openVideo() {
-    const QByteArray name = RunningDataManager::instance()->saveName().toUtf8();
+    const QByteArray name = saveName().toUtf8();
     videoPath_ = joined(savePath() + '/' + name + '_' + "output_video.mp4");
     if (!video_.open(videoPath_)) {
         std::cerr << "Error: Could not create video writer." << std::endl;

@@ -1,7 +1,7 @@
 // Recording of data, pictures and video inside the acquisition loop: the loop calls the hooks on
 // the acquisition thread; the CSV data files are written by an export worker, so the loop goes on
-// while they are written, and the HDF5 file by its own writer, fed frame by frame. The GUI thread
-// hands over the output directory and the data outputs, and reads the outcome of the last recording.
+// while they are written, and the HDF5 file by its own writer, fed frame by frame. The front end hands
+// over a recording plan when it arms a recording, and reads the outcome of the last one.
 #pragma once
 
 #include "acquisition/CapturedFrame.h"
@@ -27,16 +27,31 @@ class Quorin_VideoThread;
 
 namespace quorin {
 
-// saveProgress once the data files of a recording have been written (or its HDF5 file closed).
+// The progress once the data files of a recording have been written (or its HDF5 file closed).
 inline constexpr int exportFinishedProgress = -100;
 
+// Everything a recording needs, handed over whole when it is armed: where its files go and under which
+// name, how many frames, and its outputs. The recorder reads nothing else.
+struct RecordingPlan {
+    QByteArray directory;                      // UTF-8
+    QString name = QStringLiteral("name");     // the files' stem
+    int frames = 0;                            // N: the recording ends with its N-th frame
+    bool csv = true;                           // the two CSV data files, for which raw frames are buffered
+    std::unique_ptr<Hdf5RecordingWriter> hdf5; // created by the caller, so a file that cannot be made is
+                                               // told at once; none for no HDF5 file
+    // The oriented frames as numbered pictures and as a video; none leaves those outputs as they are.
+    struct Pictures {
+        bool pictures = false;
+        bool video = false;
+    };
+    std::optional<Pictures> pictures;
+};
+
 // The data export of one recording, taken when the recording reached its N: a confirmation made while
-// the files are written changes nothing in them.
+// the files are written changes nothing in them. Each frame carries its own conversion.
 struct DataExportJob {
     DataFilePaths paths;
     std::vector<SavedFrame> frames;
-    int rangeFactor = 25;
-    int int0Time = 180;
 };
 // Writes both data files; returns the files it could not write.
 QStringList writeDataFiles(const DataExportJob& job);
@@ -44,20 +59,30 @@ using DataExporter = std::function<QStringList(const DataExportJob&)>;
 
 class Recorder {
 public:
-    // The thread carries the arming flags and the recording parameters.
+    // The thread carries the signals the recorder reports through.
     explicit Recorder(Quorin_VideoThread& thread);
 
-    // Any thread: the output directory (UTF-8) of the recordings armed from now on, as a copy.
-    void setSavePath(const QByteArray& savePath);
-    QByteArray savePath() const;
-
-    // GUI thread, before isSaveData arms a recording: its data outputs. `csv`: the two CSV data files,
-    // for which raw frames are buffered; `hdf5`: the HDF5 file, created by the caller (so a file that
-    // cannot be made is told at once), or none. The CSV choice holds from the recording's first frame;
-    // the HDF5 file starts with the next frame recorded.
-    void armDataOutputs(bool csv, std::unique_ptr<Hdf5RecordingWriter> hdf5);
+    // GUI thread: arms a recording, or changes the one under way (its N, name and directory; a CSV
+    // choice holds from a recording's first frame, an HDF5 file starts with the next frame recorded).
+    void arm(RecordingPlan plan);
+    // Any thread: what is armed. Data are recorded until the recording ends; pictures and video until
+    // their N.
+    bool dataArmed() const { return dataArmed_.load(std::memory_order_acquire); }
+    bool picturesArmed() const { return picturesArmed_.load(std::memory_order_acquire); }
+    bool videoArmed() const { return videoArmed_.load(std::memory_order_acquire); }
+    void disarmPictures() { picturesArmed_.store(false, std::memory_order_relaxed); }
     // Any thread: an HDF5 recording is armed, being written or being closed.
     bool hdf5InProgress() const { return hdf5InProgress_.load(std::memory_order_acquire); }
+
+    // Any thread: the frames the data recording has taken so far, then exportFinishedProgress once
+    // its files are written. The thread's saveDialog() tells of each change.
+    int progress() const { return progress_.load(std::memory_order_relaxed); }
+    void setProgress(int progress) { progress_.store(progress, std::memory_order_relaxed); }
+    // Any thread: the N, name and directory of the recording armed last.
+    int requestedFrames() const;
+    QString saveName() const;
+    void setSaveName(const QString& name);
+    QByteArray savePath() const;
 
     // A capture's loop starts: picture and video numbering starts again.
     void runStarted();
@@ -77,13 +102,13 @@ public:
     };
     std::optional<EndedEarly> endEarly();
 
-    // The raw frame, before the grey mapping, and the same frame as published (made here when not
-    // given), while isSaveData is set. Buffers the raw frame for the CSV files and hands the published
-    // one to the HDF5 writer without waiting; the N-th frame ends the recording: the CSV export and
-    // the closing of the HDF5 file go to the export worker.
-    void recordRawFrame(RawFrame frame, CapturedFramePtr captured = {});
+    // The raw frame, before the grey mapping, and the same frame as published (which carries its
+    // conversion), while data are armed. Buffers the raw frame for the CSV files and hands the
+    // published one to the HDF5 writer without waiting; the N-th frame ends the recording: the CSV
+    // export and the closing of the HDF5 file go to the export worker.
+    void recordRawFrame(RawFrame frame, const CapturedFramePtr& captured);
 
-    // The oriented frame (256 × 256 CV_8UC1), while isSavePicture or isSaveVideo is set.
+    // The oriented frame (256 × 256 CV_8UC1), while pictures or video are armed.
     void recordOrientedFrame(const cv::Mat& oriented);
 
     // What the recordings so far came to: their count, and how the last one ended.
@@ -110,6 +135,7 @@ public:
     void setDataExporter(DataExporter exporter);
 
 private:
+    void armDataOutputs(bool csv, std::unique_ptr<Hdf5RecordingWriter> hdf5);
     void adoptArmedHdf5();
     void closeLostHdf5();
     void finishRecording(bool boardLost = false);
@@ -119,18 +145,26 @@ private:
     QByteArray pictureDirectory() const;
     void finishPictures(bool announce);
     void finishVideo();
+    void reportProgress(int progress);
     void reportLost(const QString& message);
 
     Quorin_VideoThread& thread_;
 
-    mutable std::mutex mutex_; // guards savePath_, report_, lostOutputs_, exporter_ and armedHdf5_
+    // guards savePath_, saveName_, requested_, report_, lostOutputs_, exporter_ and armedHdf5_
+    mutable std::mutex mutex_;
     QByteArray savePath_;
+    QString saveName_ = QStringLiteral("name");
+    int requested_ = 0; // N of the recording armed last
     DataExporter exporter_ = writeDataFiles;
     ExportReport report_;
     QStringList lostOutputs_;
     std::unique_ptr<Hdf5RecordingWriter> armedHdf5_; // until the loop adopts it
+    std::atomic<bool> dataArmed_{false};
+    std::atomic<bool> picturesArmed_{false};
+    std::atomic<bool> videoArmed_{false};
     std::atomic<bool> csvArmed_{true};
     std::atomic<bool> hdf5InProgress_{false};
+    std::atomic<int> progress_{0};
 
     // Acquisition thread only.
     std::vector<SavedFrame> savedFrames;        // raw frames in arrival order, until their export

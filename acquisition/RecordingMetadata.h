@@ -1,10 +1,9 @@
-// What a recording file says about the board and the program that made it. The caller fills it from
-// what was last applied to the board; the HDF5 writer stores it as attributes beside the frames. A
-// setting the board was never given is left empty, and the file leaves it out.
+// What a recording file says about the board and the program that made it (session/RecordingDescription
+// fills it from what the board holds); the HDF5 writer stores it as attributes beside the frames. A
+// setting the board's holding of which is not known is left empty, and the file leaves it out.
 #pragma once
 
 #include "acquisition/Orientation.h"
-#include "device/AppliedConfiguration.h"
 
 #include <QString>
 
@@ -37,9 +36,5 @@ struct RecordingMetadata {
     // Empty: the file has no mask. Anything else must hold frame::pixelCount entries.
     std::vector<std::uint8_t> defectMask;
 };
-
-// The DAC voltages, frame rate, CFG_REG and mode as the board last took them; what it was never
-// given stays empty.
-void describeAppliedBoard(const AppliedConfiguration& applied, RecordingMetadata& metadata);
 
 } // namespace quorin

@@ -98,14 +98,15 @@ void levelsFromMeans(std::span<const std::uint32_t> means, double factor, std::s
                    [factor](std::uint32_t mean) { return levelFromMean(mean, factor); });
 }
 
-bool ReferenceCollector::add(Reference kind, RawFrame frame) {
+bool ReferenceCollector::add(Reference kind, RawFrame frame, Conversion conversion) {
     if (store_.empty()) {
         store_.resize(referenceFrames * frame::pixelCount);
         means_.resize(frame::pixelCount);
     }
-    if (slot_ != 0 && kind != kind_)
+    if (slot_ != 0 && (kind != kind_ || conversion != conversion_))
         slot_ = 0;
     kind_ = kind;
+    conversion_ = conversion;
     std::uint32_t* slot = store_.data() + slot_ * frame::pixelCount;
     for (std::size_t p = 0; p < frame::pixelCount; ++p)
         slot[p] = frame::decodeSample(&frame[p * frame::sampleBytes]);

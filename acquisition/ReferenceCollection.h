@@ -2,6 +2,7 @@
 // mean per pixel.
 #pragma once
 
+#include "acquisition/Conversion.h"
 #include "acquisition/FrameFormat.h"
 #include "acquisition/GreyMapping.h"
 
@@ -35,14 +36,17 @@ void levelsFromMeans(std::span<const std::uint32_t> means, double factor, std::s
 
 class ReferenceCollector {
 public:
-    // Stores the frame in the next slot. Returns true on the 15th frame, when means() holds the
-    // trimmed means and the next frame starts a new collection. A frame of the other kind than the
-    // samples already stored starts the collection afresh, so the two references never mix.
-    bool add(Reference kind, RawFrame frame);
+    // Stores the frame, taken with `conversion`, in the next slot. Returns true on the 15th frame, when
+    // means() holds the trimmed means and the next frame starts a new collection. A frame of the other
+    // kind than the samples already stored, or taken at another range or integration time, starts the
+    // collection afresh, so a reference never mixes frames of different settings.
+    bool add(Reference kind, RawFrame frame, Conversion conversion);
 
     int slot() const { return slot_; } // the slot the next frame fills, 0 … 14
-    void restart() { slot_ = 0; }       // the next frame starts a collection; the store is kept
+    void restart() { slot_ = 0; }      // the next frame starts a collection; the store is kept
     const std::vector<std::uint32_t>& means() const { return means_; }
+    // The conversion of the frames of the collection.
+    Conversion conversion() const { return conversion_; }
     // The 15 frames of the last finished collection (until the next frame is added).
     SampleStore samples() const { return SampleStore(store_.data(), store_.size()); }
 
@@ -51,6 +55,7 @@ private:
     std::vector<std::uint32_t> means_;
     int slot_ = 0;
     Reference kind_ = Reference::FullOn;
+    Conversion conversion_;
 };
 
 } // namespace quorin

@@ -4,7 +4,8 @@
 
 namespace quorin {
 
-SavedFrame::SavedFrame(std::span<const std::uint8_t, frame::frameBytes> raw) {
+SavedFrame::SavedFrame(std::span<const std::uint8_t, frame::frameBytes> raw, Conversion conversion)
+    : conversion_(conversion) {
     bool narrow = true;
     for (std::size_t p = 0; p < frame::pixelCount; ++p)
         narrow &= raw[p * frame::sampleBytes + 3] == 0;

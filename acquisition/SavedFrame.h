@@ -1,6 +1,7 @@
-// One raw frame buffered by a data recording until its export.
+// One raw frame buffered by a data recording until its export, with the conversion it was taken with.
 #pragma once
 
+#include "acquisition/Conversion.h"
 #include "acquisition/FrameFormat.h"
 
 #include <cstdint>
@@ -14,7 +15,9 @@ namespace quorin {
 // 192 MiB rather than 256, which keeps the process under its memory bound beside the libraries.
 class SavedFrame {
 public:
-    explicit SavedFrame(std::span<const std::uint8_t, frame::frameBytes> raw);
+    SavedFrame(std::span<const std::uint8_t, frame::frameBytes> raw, Conversion conversion);
+
+    const Conversion& conversion() const { return conversion_; }
 
     // Sample p as decodeSample reads it from the raw frame.
     std::uint32_t sample(std::size_t p) const {
@@ -31,6 +34,7 @@ public:
 private:
     std::vector<std::uint8_t> bytes_;
     std::size_t width_; // bytes per sample, 3 or 4
+    Conversion conversion_;
 };
 
 } // namespace quorin

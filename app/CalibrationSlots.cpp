@@ -4,10 +4,7 @@
 
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/Quorin_VideoThread.h"
-#include "app/WindowState.h"
-#include "developer/Developer_Mode.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
@@ -21,11 +18,11 @@ namespace {
 // references share one sample store, so one waits for the other to finish.
 bool armReference(Quorin_VideoThread& thread, quorin::Reference kind) {
     const bool fullOn = kind == quorin::Reference::FullOn;
-    if (!deviceOpen) {
+    if (!deviceOpen()) {
         quorin::dialogs::message(QStringLiteral("No Device Connected"));
         return false;
     }
-    if (!captureRunning) {
+    if (!captureRunning()) {
         quorin::dialogs::message(QStringLiteral("Please initiate capture"));
         return false;
     }
@@ -35,10 +32,9 @@ bool armReference(Quorin_VideoThread& thread, quorin::Reference kind) {
         return false;
     }
     // The operator lights or darkens the sensor before closing the box; collecting starts after it.
+    // The reference converts its currents as its frames carry them.
     quorin::dialogs::message(fullOn ? QStringLiteral("Ready to get the brightest frame.")
                                     : QStringLiteral("Ready to get the darkest frame."));
-    const int int0 = developerWindow->integrationTime();
-    thread.int0Time.store(int0 == 0 ? quorin::defaultIntegrationTime : int0, std::memory_order_relaxed);
     (fullOn ? thread.isGetMax : thread.isGetMin).store(true, std::memory_order_release);
     return true;
 }

@@ -4,10 +4,10 @@
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/WindowState.h"
 #include "device/Bounds.h"
-#include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
+#include "session/BoardSession.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -17,12 +17,8 @@
 
 #include <iostream>
 
-namespace {
-bool mirrorToggle = false; // the GUI's own copy of the mirror state
-} // namespace
-
 void Quorin_Interface::on_Capture_click() {
-    if (!deviceOpen) {
+    if (!deviceOpen()) {
         quorin::dialogs::message(QStringLiteral("No Device Connected"));
         return;
     }
@@ -47,26 +43,22 @@ void Quorin_Interface::startCapture() {
     connect(videoThread, &Quorin_VideoThread::savepic, this, &Quorin_Interface::savepic,
             Qt::UniqueConnection);
     displayFrozen = false;
-    videoThread->startAcquisition(deviceHandle, lastStatus);
+    board->startCapture();
     showCaptureState();
 }
 
 // The stop waits for the loop only: a data export goes on writing on its own worker. A loop that does
 // not end within the bound is stuck in a driver call; the window keeps showing it until it ends.
 void Quorin_Interface::stopCapture() {
-    const bool ended = videoThread->stopAndWait(quorin::bounds::acquisitionStopBound);
+    const bool ended = board->stopCapture();
     displayFrozen = true;
-    if (ended) {
-        const quorin::Frame apply = quorin::applyCommand();
-        quorin::sendFrame(deviceHandle, apply, lastStatus);
-    } else {
+    if (!ended)
         std::cerr << "Error: the acquisition thread did not stop within its bound." << std::endl;
-    }
     showCaptureState();
 }
 
-// The indicator, the button text, captureRunning and sharedVariable follow the loop: a capture is on
-// from its start until its loop has ended.
+// The indicator, the button text and sharedVariable follow the loop: a capture is on from its start
+// until its loop has ended.
 void Quorin_Interface::showCaptureState() {
     const bool on = videoThread->captureState() != CaptureState::Idle;
     isRunning->setStyleSheet(
@@ -74,7 +66,6 @@ void Quorin_Interface::showCaptureState() {
            : QStringLiteral("QPushButton { border-image: url(:/Image/images/tip_stop.png);}"));
     label_Running->setText(on ? QStringLiteral("Running") : QStringLiteral("   Stop"));
     pushButton_2->setText(on ? QStringLiteral("Stop") : QStringLiteral("Capture"));
-    captureRunning = on;
     RunningDataManager::instance()->setSharedVariable(on ? 1 : 0);
     if (!on)
         threadBoardSilence(false); // a silence belongs to the capture that heard it
@@ -131,7 +122,7 @@ void Quorin_Interface::savepic(QImage Qtemp) {
         qDebug() << "Image saved successfully.";
     else
         qDebug() << "Error: Failed to save the image.";
-    videoThread->isSavePicture.store(false, std::memory_order_relaxed);
+    videoThread->recorder().disarmPictures();
 }
 
 void Quorin_Interface::on_Rotate_click() {
@@ -139,6 +130,6 @@ void Quorin_Interface::on_Rotate_click() {
 }
 
 void Quorin_Interface::on_Mirror_click() {
-    mirrorToggle = !mirrorToggle;
-    RunningDataManager::instance()->setMirrorOn(mirrorToggle ? 1 : 0);
+    RunningDataManager* state = RunningDataManager::instance();
+    state->setMirrorOn(state->mirrorOn() == 1 ? 0 : 1);
 }

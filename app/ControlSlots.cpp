@@ -1,14 +1,12 @@
 // The voltage panel, the current range and the chip type: each writes its settings to the board.
 #include "app/Quorin_Interface.h"
 
-#include "acquisition/Quorin_VideoThread.h"
 #include "app/WindowState.h"
-#include "controls/SettingPanels.h"
 #include "developer/Developer_Mode.h"
-#include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/AppliedToBoard.h"
 #include "runstate/ProcessState.h"
+#include "session/BoardSession.h"
+#include "session/SettingPanels.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,12 +23,12 @@ void cannotReachBoard() {
 } // namespace
 
 // Settings reach the board only while it is open and no capture owns the link.
-bool Quorin_Interface::boardTakesSettings() {
-    if (!deviceOpen) {
+bool Quorin_Interface::boardTakesSettings() const {
+    if (!deviceOpen()) {
         quorin::dialogs::message(QStringLiteral("No Device Connected"));
         return false;
     }
-    if (captureRunning) {
+    if (captureRunning()) {
         quorin::dialogs::message(QStringLiteral("Access prohibited during operation"));
         return false;
     }
@@ -52,8 +50,7 @@ bool Quorin_Interface::sendVoltages() {
         quorin::dialogs::message(QStringLiteral("Some GOA input fields are empty"));
         return false;
     }
-    if (quorin::applyConfiguration(deviceHandle, quorin::voltagePanelPacket(texts, checkedChip()),
-                                   lastStatus) != FT_OK) {
+    if (board->apply(quorin::voltagePanelPacket(texts, checkedChip())) != quorin::Applied::Done) {
         cannotReachBoard();
         return false;
     }
@@ -71,18 +68,16 @@ void Quorin_Interface::onCurrentSetting() {
     }
 }
 
+// The range's preset goes through the developer window's fields and handlers, whose writes reach the
+// board through its session: what the board took is then what converts the currents.
 bool Quorin_Interface::sendRange() {
     const std::array ranges{radioButton, radioButton_2, radioButton_3, radioButton_4};
     const auto checked = std::find_if(ranges.begin(), ranges.end(), [](auto* r) { return r->isChecked(); });
     if (checked == ranges.end())
         return false;
     const int range = static_cast<int>(checked - ranges.begin()) + 1;
-    // The developer window's handlers send the ADC, SCAN and GOA packets through its own handle.
-    shareBoardWithDeveloperWindow();
     switch (developerWindow->rangePreset(range)) {
     case Developer_Mode::Sent::Done:
-        videoThread->rangeFactor.store(quorin::rangeFactorFor(range), std::memory_order_relaxed);
-        appliedRange = (*checked)->text().trimmed();
         return true;
     case Developer_Mode::Sent::Failed:
         cannotReachBoard();
@@ -102,14 +97,12 @@ void Quorin_Interface::on_Chip_switch() {
 
 bool Quorin_Interface::switchChip() {
     const quorin::ChipType chip = checkedChip();
-    const quorin::ChipPreset& preset = quorin::chipPreset(chip);
     // The chip's voltages replace the operator's only once the board has taken the chip.
-    if (quorin::applyConfiguration(deviceHandle, quorin::modeSelectCommand(preset.mode), lastStatus) !=
-        FT_OK) {
+    if (board->applyChip(chip) != quorin::Applied::Done) {
         cannotReachBoard();
         return false;
     }
-    appliedChipType = (chip == quorin::ChipType::TypeB ? radioGOA : radioSCAN)->text();
+    const quorin::ChipPreset& preset = quorin::chipPreset(chip);
     const std::array fields{lineEdit_46, lineEdit_47, lineEdit_48, lineEdit_49};
     for (std::size_t i = 0; i < fields.size(); ++i)
         fields[i]->setText(QString::fromLatin1(preset.voltages[i]));

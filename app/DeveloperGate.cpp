@@ -15,7 +15,7 @@ const QString developerPassword = QStringLiteral("907284");
 } // namespace
 
 void Quorin_Interface::DevelopModeSlot() {
-    if (!deviceOpen) {
+    if (!deviceOpen()) {
         quorin::dialogs::message(QStringLiteral("No Device Connected"));
         return;
     }
@@ -39,7 +39,6 @@ void Quorin_Interface::on_Password_ok_click() {
     widget->hide();
     developerWindow->setFixedSize(developerWindow->size());
     developerWindow->show();
-    shareBoardWithDeveloperWindow();
     lineEdit_password->clear();
 }
 

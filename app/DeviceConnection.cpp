@@ -1,14 +1,13 @@
 // Listing the attached boards and opening or closing the selected one.
 #include "app/Quorin_Interface.h"
 
-#include "app/WindowState.h"
-#include "developer/Developer_Mode.h"
 #include "device/BoardOpening.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/AppliedToBoard.h"
 #include "runstate/ProcessState.h"
+#include "session/BoardSession.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <iostream>
@@ -19,16 +18,17 @@ void openFailed() {
     quorin::dialogs::message(QStringLiteral("No Device Connected"));
 }
 
-} // namespace
-
-void Quorin_Interface::shareBoardWithDeveloperWindow() {
-    developerWindow->deviceHandle = deviceOpen ? deviceHandle : nullptr;
-    developerWindow->lastStatus = lastStatus;
+// The opening's diagnostic lines go to standard output, each flushed.
+void toConsole(const std::string& line) {
+    std::cout << line << std::endl;
 }
 
+} // namespace
+
 void Quorin_Interface::listDevices() {
-    const std::vector<std::string> serials = quorin::listSerials(lastStatus);
-    if (lastStatus != FT_OK)
+    FT_STATUS status = FT_OK;
+    const std::vector<std::string> serials = quorin::listSerials(status);
+    if (status != FT_OK)
         return;
     if (serials.empty())
         comboBox->addItem(QStringLiteral(" NO Devices "));
@@ -39,48 +39,29 @@ void Quorin_Interface::listDevices() {
 void Quorin_Interface::on_Open_Close_click() {
     if (pushButton_5->text() != QLatin1String("Open")) {
         // Never take the handle away from a running acquisition loop.
-        if (captureRunning)
+        if (captureRunning())
             stopCapture();
         pushButton_5->setText(QStringLiteral("Open"));
-        deviceOpen = false;
-        FT_Close(deviceHandle);
-        shareBoardWithDeveloperWindow();
+        board->close();
         return;
     }
 
     // A lost board opened by hand is brought back as the next look would bring it.
-    if (awaitingBoard && comboBox->currentText() == openedSerial) {
+    const std::string serial = comboBox->currentText().toUtf8().toStdString();
+    if (awaitingBoard && serial == board->serial()) {
         if (!bringBoardBack())
             openFailed();
         return;
     }
 
-    // The handle becomes the station's only once the board has answered: a box shown meanwhile lets
-    // the watch bring a lost board back into deviceHandle.
-    const QByteArray serial = comboBox->currentText().toUtf8();
-    std::cout << "snid:" << serial.constData() << std::endl;
-    FT_HANDLE handle = nullptr;
-    lastStatus = FT_OpenEx(serial.constData(), FT_OPEN_BY_SERIAL_NUMBER, &handle);
-    std::cout << lastStatus << std::endl;
-    if (lastStatus != FT_OK) {
+    if (board->open(serial, toConsole) != quorin::Opening::Opened) {
         openFailed();
         return;
     }
-    lastStatus = FT_ResetDevice(handle);
-    std::cout << "snid:" << lastStatus << std::endl;
-    quorin::configureBridge(handle);
-
-    if (quorin::boardAnswers(handle, lastStatus)) {
-        deviceHandle = handle;
-        pushButton_5->setText(QStringLiteral("Close"));
-        deviceOpen = true;
-        shareBoardWithDeveloperWindow();
-        if (awaitingBoard)
-            stopAwaitingBoard();
-        openedSerial = QString::fromUtf8(serial);
-        quorin::noteBoardOpened(serial.toStdString());
-        return;
-    }
-    openFailed();
-    FT_Close(handle); // the button still reads "Open", unless a lost board came back under the box
+    pushButton_5->setText(QStringLiteral("Close"));
+    if (awaitingBoard)
+        stopAwaitingBoard();
+    // A board that does not say what it holds is converted with the station's assumption: say so.
+    if (!board->state().integrationTimeKnown())
+        label_save->setText(QStringLiteral("The board did not report its settings: currents assume 180 µs"));
 }

@@ -107,7 +107,7 @@ void Quorin_Interface::applyLayout(const PanelLayout& layout) {
 
 // A running capture redraws with its next frame; a stopped one shows its last picture at the new size.
 void Quorin_Interface::redrawLastImage() {
-    if (captureRunning || lastImage.isNull())
+    if (captureRunning() || lastImage.isNull())
         return;
     label->setPixmap(QPixmap::fromImage(
         lastImage.scaled(displaySize, displaySize, Qt::IgnoreAspectRatio, Qt::FastTransformation)));

@@ -4,12 +4,12 @@
 
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/WindowState.h"
-#include "controls/Preset.h"
-#include "controls/SettingPanels.h"
 #include "developer/Developer_Mode.h"
 #include "device/TimingPackets.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/AppliedToBoard.h"
+#include "session/BoardSession.h"
+#include "session/Preset.h"
+#include "session/SettingPanels.h"
 
 #include <QFile>
 #include <QLabel>
@@ -75,7 +75,7 @@ quorin::BoardPreset Quorin_Interface::panelPreset() const {
     const double rate = developer.frameRate.toDouble(&rateOk);
     if (rateOk && rate > 0 && quorin::timingPackets(rate) && rate != latin1(rangeTexts->frame).toDouble())
         preset.developer.frameRate = rate;
-    if (const auto mode = quorin::appliedConfiguration.mode();
+    if (const auto mode = board->state().given().mode();
         mode && *mode != quorin::chipPreset(preset.chip).mode)
         preset.developer.mode = mode;
     return preset;

@@ -7,7 +7,11 @@
 #include "developer/Developer_Mode.h"
 #include "device/Bounds.h"
 #include "measure/MeasurementsWindow.h"
+#include "measure/PictureProbe.h"
+#include "measure/PixelHealthView.h"
 #include "resources/QuorinResources.h"
+#include "runstate/ProcessState.h"
+#include "session/BoardSession.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -20,13 +24,17 @@
 
 Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     quorin::initResources();
-    videoThread = new Quorin_VideoThread();
+    board = std::make_unique<quorin::BoardSession>();
+    videoThread = &board->capture();
+    setStationBoard(board.get());
     setupForm();
     loadSettings(); // before the validators, so stored texts are taken as they are
     listDevices();
     createMenuBar();
     measurementsWindow = new quorin::measure::MeasurementsWindow(this);
-    measurementsWindow->watchPicture(label);
+    const auto shown = [this] { return shownOrientation(); };
+    measurementsWindow->watchPicture(label)->setOrientationSource(shown);
+    measurementsWindow->pixelHealth()->setOrientationSource(shown);
     measurementsWindow->setFrameSource(&videoThread->publishedFrames());
     measurementsWindow->setLoopCounters([thread = videoThread] {
         return quorin::measure::MeasurementsWindow::LoopCounters{thread->framesReceived(),
@@ -47,6 +55,7 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
                           QStringLiteral(" 100"), QStringLiteral(" 500"), QStringLiteral(" 1000")});
     comboBox_3->setCurrentIndex(1);
     developerWindow = new DevelopView();
+    developerWindow->setBoard(board.get());
     savelayout->hide();
     comboBox->setEnabled(true);
     for (QWidget* hidden : hiddenVoltageRowWidgets())
@@ -56,8 +65,15 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     connectControls();
 }
 
-// The thread object and the developer window outlive the window; closeStation releases them.
-Quorin_Interface::~Quorin_Interface() = default;
+// The developer window outlives the window; closeStation releases it.
+Quorin_Interface::~Quorin_Interface() {
+    if (stationBoard() == board.get())
+        setStationBoard(nullptr);
+}
+
+quorin::Orientation Quorin_Interface::shownOrientation() const {
+    return quorin::orientationOf(lastImage).value_or(videoThread->orientation());
+}
 
 // Calibration files are opened by relative paths, so the directory lives in the working directory.
 void Quorin_Interface::ensureCalibrationDirectory() {

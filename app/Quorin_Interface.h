@@ -2,9 +2,10 @@
 // The class is split over several files by concern (app/README.md lists them).
 #pragma once
 
+#include "acquisition/Orientation.h"
 #include "app/FullScreenLayouts.h"
-#include "controls/Preset.h"
 #include "controls/SettingsModel.h"
+#include "session/Preset.h"
 
 #include <QImage>
 #include <QKeyEvent>
@@ -39,8 +40,8 @@ class QVBoxLayout;
 class QWidgetAction;
 class Quorin_VideoThread;
 namespace quorin {
+class BoardSession;
 enum class Reference;
-struct RecordingMetadata;
 struct ReferenceStamp;
 } // namespace quorin
 namespace quorin::measure {
@@ -54,8 +55,7 @@ public:
     explicit Quorin_Interface(QWidget* parent = nullptr);
     ~Quorin_Interface() override;
 
-    // The one acquisition thread object; created without a parent and not deleted with the window,
-    // so the process can stop it before anything it uses is destroyed (see Station.h).
+    // The capture of the window's board (its session's): closeStation stops it before the window goes.
     Quorin_VideoThread* acquisitionThread() const { return videoThread; }
 
     // The defect mask the picture is corrected with while "Defect correction" is on: 65,536 bytes in the
@@ -112,11 +112,6 @@ protected:
     // the operator has been told of.
     int saveNumber = 0;
     int reportedExport = 0;
-    // What a recording file says of the board: the board opened (also the one a lost board's watch
-    // waits for), and the range and chip type the board last took from the panels (empty until then).
-    QString openedSerial;
-    QString appliedRange;
-    QString appliedChipType;
     // The status line as it was before "No data from the board" replaced it.
     QString statusBeforeSilence;
     bool closeRequested = false;
@@ -269,7 +264,9 @@ protected:
     QLabel* label_51 = nullptr;
     QLineEdit* lineEdit_50 = nullptr;
 
-    // The one acquisition thread object of the process.
+    // The window's board: everything the board holds and its capture. The thread object is its
+    // capture's.
+    std::unique_ptr<quorin::BoardSession> board;
     Quorin_VideoThread* videoThread = nullptr;
 
     // The "Measurements" window, created hidden and kept for the whole run; it watches `label`.
@@ -298,7 +295,7 @@ private:
     void showMeasurements();
     // The panels' board operations behind their buttons, for the buttons and a preset: each tells the
     // operator why it did not reach the board and answers whether it did.
-    static bool boardTakesSettings();
+    bool boardTakesSettings() const;
     bool sendVoltages();
     bool sendRange();
     bool switchChip();
@@ -306,9 +303,9 @@ private:
     // The preset the panels hold: their voltages, chip and range, and what the board runs with beyond them.
     quorin::BoardPreset panelPreset() const;
     void showPreset(const quorin::BoardPreset& preset);
-    // The one place a recording's description is gathered: the board, its settings as last applied,
-    // the picture's orientation and maps, the program.
-    quorin::RecordingMetadata recordingMetadata(int framesRequested, int int0Time) const;
+    // The orientation of the picture on the screen: the one it was made with, or the capture's before
+    // any was shown.
+    quorin::Orientation shownOrientation() const;
     // The capture start path: picture connections, start protocol, indicator.
     void startCapture();
     // The full capture stop path: stop protocol, apply command, indicator.
@@ -326,8 +323,6 @@ private:
     void showCaptureState();
     // The window was closed while data files were still being written: it closes once they are.
     void closeWhenExported();
-    // Every board write of the developer window goes through the board open now, or through none.
-    void shareBoardWithDeveloperWindow();
     // A finished reference: its settings stamp, then the pixel health of the latest pair.
     void referenceTaken(quorin::Reference kind);
     void evaluatePixelHealth();

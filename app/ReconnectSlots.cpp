@@ -7,8 +7,8 @@
 #include "device/BoardOpening.h"
 #include "device/BoardRestore.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/AppliedToBoard.h"
 #include "runstate/ProcessState.h"
+#include "session/BoardSession.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -21,8 +21,10 @@ namespace {
 
 constexpr int shownDifferences = 12; // a message box taller than this would leave the screen
 
-QString waitingText(const QString& serial) {
-    return QStringLiteral("Board lost, waiting for %1").arg(serial);
+const QString waitingPrefix = QStringLiteral("Board lost, waiting for ");
+
+QString waitingText(const std::string& serial) {
+    return waitingPrefix + QString::fromStdString(serial);
 }
 
 // What the board reads back otherwise than it was given, or why it could not be read back.
@@ -60,44 +62,39 @@ void Quorin_Interface::watchBoard() {
     if (awaitingBoard) {
         FT_STATUS status = FT_OK;
         const std::vector<std::string> listed = quorin::listSerials(status);
-        if (std::find(listed.begin(), listed.end(), openedSerial.toStdString()) != listed.end())
+        if (std::find(listed.begin(), listed.end(), board->serial()) != listed.end())
             bringBoardBack();
         return;
     }
-    if (deviceOpen && videoThread->captureState() == CaptureState::Idle &&
-        !quorin::boardReachable(deviceHandle))
-        loseBoard(captureRunning); // still set when a loop has ended by itself unseen
+    // A loop that ended by itself on the lost board says whether its capture was wanted, also when
+    // the window has not heard of it yet.
+    if (deviceOpen() && !captureRunning() && !quorin::boardReachable(deviceHandle()))
+        loseBoard(videoThread->lostWhileWanted());
 }
 
 // No box interrupts the operator for the loss itself: the status line says it. Boxes tell only of the
 // work that ended with it, and the station goes on waiting under them.
 void Quorin_Interface::loseBoard(bool resumeCapture) {
-    if (!deviceOpen)
+    if (!deviceOpen())
         return; // closed by the operator meanwhile
     resumeAfterRestore = resumeCapture;
-    if (captureRunning)
+    if (captureRunning())
         stopCapture();
     const QStringList ended = endWorkInProgress();
-    FT_Close(deviceHandle);
-    deviceOpen = false;
+    board->close();
     pushButton_5->setText(QStringLiteral("Open"));
-    shareBoardWithDeveloperWindow();
     awaitingBoard = true;
-    label_save->setText(waitingText(openedSerial));
+    label_save->setText(waitingText(board->serial()));
     for (const QString& notice : ended)
         quorin::dialogs::message(notice);
 }
 
 bool Quorin_Interface::bringBoardBack() {
-    const quorin::Restoration back =
-        quorin::restoreBoard(openedSerial.toStdString(), quorin::appliedConfiguration, lastStatus);
+    const quorin::Restoration back = board->restore();
     if (!back.back)
         return false;
     awaitingBoard = false;
-    deviceHandle = back.handle;
-    deviceOpen = true;
     pushButton_5->setText(QStringLiteral("Close"));
-    shareBoardWithDeveloperWindow();
     const bool resume = std::exchange(resumeAfterRestore, false);
     if (back.restored()) {
         label_save->setText(QStringLiteral("Board back, settings restored"));
@@ -116,7 +113,7 @@ bool Quorin_Interface::bringBoardBack() {
 void Quorin_Interface::stopAwaitingBoard() {
     awaitingBoard = false;
     resumeAfterRestore = false;
-    if (label_save->text() == waitingText(openedSerial))
+    if (label_save->text().startsWith(waitingPrefix))
         label_save->clear();
 }
 
@@ -124,7 +121,7 @@ void Quorin_Interface::stopAwaitingBoard() {
 // the status line keeps the board's state. A loop stuck in a driver call keeps its work.
 QStringList Quorin_Interface::endWorkInProgress() {
     QStringList ended;
-    if (videoThread->captureState() != CaptureState::Idle)
+    if (captureRunning())
         return ended;
     if (const auto recording = videoThread->recorder().endEarly()) {
         ended << QStringLiteral("Recording ended early with %1 of %2 frames")

@@ -4,15 +4,11 @@
 #include "acquisition/FrameSnapshot.h"
 #include "acquisition/Hdf5RecordingWriter.h"
 #include "acquisition/Quorin_VideoThread.h"
-#include "acquisition/RecordingMetadata.h"
-#include "app/WindowState.h"
-#include "developer/Developer_Mode.h"
 #include "device/Bounds.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/AppliedToBoard.h"
-#include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
-#include "runstate/RunningDataManager.h"
+#include "session/BoardSession.h"
+#include "session/RecordingDescription.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,9 +31,9 @@ constexpr int fullProgressWidth = 132;                       // of the fill widg
 } // namespace
 
 void Quorin_Interface::on_Save_click() {
-    if (!deviceOpen)
+    if (!deviceOpen())
         quorin::dialogs::message(QStringLiteral("No Device Connected"));
-    else if (!captureRunning)
+    else if (!captureRunning())
         quorin::dialogs::message(QStringLiteral("Please initiate capture"));
     else
         savelayout->show();
@@ -49,7 +45,7 @@ void Quorin_Interface::on_Save_layout_dismiss_click() {
 
 // No frame is processed while the dialog is open; the capture is left as it was found.
 void Quorin_Interface::on_Choice_Path_click() {
-    const bool wasRunning = captureRunning;
+    const bool wasRunning = captureRunning();
     if (wasRunning && !videoThread->stopAndWait(quorin::bounds::acquisitionStopBound))
         qWarning() << "The acquisition thread did not stop in time";
     displayFrozen = true;
@@ -62,7 +58,7 @@ void Quorin_Interface::on_Choice_Path_click() {
 
     if (wasRunning) {
         displayFrozen = false;
-        videoThread->startAcquisition(deviceHandle, lastStatus);
+        board->startCapture();
         showCaptureState();
     }
 }
@@ -89,71 +85,44 @@ void Quorin_Interface::on_Save_confirm_click() {
         return;
     }
     quorin::Recorder& recorder = videoThread->recorder();
-    if (recorder.hdf5InProgress() || (hdf5 && videoThread->isSaveData.load(std::memory_order_acquire))) {
+    if (recorder.hdf5InProgress() || (hdf5 && recorder.dataArmed())) {
         quorin::dialogs::message(QStringLiteral("A recording is in progress"));
         return;
     }
     const int index = comboBox_3->currentIndex();
     const bool counted = index >= 0 && index < static_cast<int>(frameCounts.size());
     const int frames = counted ? frameCounts[static_cast<std::size_t>(index)] : saveNumber;
-    const int developerInt0 = developerWindow ? developerWindow->integrationTime() : 0;
-    const int int0Time = developerInt0 != 0 ? developerInt0 : quorin::defaultIntegrationTime;
-    std::unique_ptr<quorin::Hdf5RecordingWriter> hdf5File;
+    quorin::RecordingPlan plan;
+    plan.directory = directory.toUtf8();
+    plan.name = name;
+    plan.frames = frames;
+    plan.csv = csv;
     if (hdf5) {
-        hdf5File = std::make_unique<quorin::Hdf5RecordingWriter>(
-            quorin::hdf5RecordingPath(directory.toUtf8(), name, frames),
-            // The file's currents are the frames' own, in the integration time the board holds.
-            recordingMetadata(frames, quorin::integrationTimeInForce()));
-        if (hdf5File->failed()) {
-            quorin::dialogs::message(hdf5File->error());
+        plan.hdf5 = std::make_unique<quorin::Hdf5RecordingWriter>(
+            quorin::hdf5RecordingPath(plan.directory, name, frames),
+            quorin::describeRecording(*board, static_cast<std::uint64_t>(frames), defectMaskInUse()));
+        if (plan.hdf5->failed()) {
+            quorin::dialogs::message(plan.hdf5->error());
             return;
         }
     }
-
-    videoThread->int0Time.store(int0Time, std::memory_order_relaxed);
-    RunningDataManager::instance()->setSaveName(name);
-    recorder.setSavePath(directory.toUtf8());
-    connect(videoThread, &Quorin_VideoThread::saveDialog, this, &Quorin_Interface::threadSaveDialog,
-            Qt::UniqueConnection);
-    if (counted) {
-        saveNumber = frames;
-        videoThread->saveNumber.store(saveNumber, std::memory_order_relaxed);
-    }
-
-    // Data is always recorded; with neither box ticked the picture and video flags stay as they are.
+    saveNumber = frames;
+    // Data are always recorded; with neither box ticked the pictures and the video stay as they are.
     const bool video = checkBox_Video->isChecked();
     const bool pictures = checkBox_Picture->isChecked();
-    if (video || pictures) {
-        videoThread->isSaveVideo.store(video, std::memory_order_release);
-        videoThread->isSavePicture.store(pictures, std::memory_order_release);
-    }
-    recorder.armDataOutputs(csv, std::move(hdf5File));
-    videoThread->isSaveData.store(true, std::memory_order_release);
+    if (video || pictures)
+        plan.pictures = quorin::RecordingPlan::Pictures{pictures, video};
+    connect(videoThread, &Quorin_VideoThread::saveDialog, this, &Quorin_Interface::threadSaveDialog,
+            Qt::UniqueConnection);
+    recorder.arm(std::move(plan));
 
     savelayout->hide();
     widget_10->show();
 }
 
-quorin::RecordingMetadata Quorin_Interface::recordingMetadata(int framesRequested, int int0Time) const {
-    quorin::RecordingMetadata metadata;
-    metadata.boardSerial = openedSerial;
-    metadata.currentRange = appliedRange;
-    metadata.rangeFactor = videoThread->rangeFactor.load(std::memory_order_relaxed);
-    metadata.int0Time = int0Time;
-    metadata.chipType = appliedChipType;
-    quorin::describeAppliedBoard(quorin::appliedConfiguration, metadata);
-    metadata.calibrationMapsInUse = !videoThread->levelMaps()->areDefault();
-    const RunningDataManager* runState = RunningDataManager::instance();
-    metadata.orientation = {runState->rotationAngle(), runState->mirrorOn() == 1};
-    metadata.programVersion = QStringLiteral(QUORIN_PROGRAM_VERSION);
-    metadata.framesRequested = static_cast<std::uint64_t>(framesRequested);
-    metadata.defectMask = defectMaskInUse(); // empty while "Defect correction" is off
-    return metadata;
-}
-
-// saveProgress is read now: a queued notification may already see a later value.
+// The progress is read now: a queued notification may already see a later value.
 void Quorin_Interface::threadSaveDialog() {
-    const int progress = RunningDataManager::instance()->saveProgress();
+    const int progress = videoThread->recorder().progress();
     if (saveNumber <= 0)
         return;
     const int width = progress * fullProgressWidth / saveNumber;

@@ -10,28 +10,17 @@
 #include "measure/MeasurementsWindow.h"
 #include "measure/PixelHealthReport.h"
 #include "measure/PixelHealthView.h"
-#include "runstate/IntegrationTime.h"
 #include "runstate/ProcessState.h"
-#include "runstate/RunningDataManager.h"
+#include "session/RecordingDescription.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-quorin::Orientation operatorOrientation() {
-    const RunningDataManager* state = RunningDataManager::instance();
-    return {state->rotationAngle(), state->mirrorOn() != 0};
-}
-
-} // namespace
-
-// The settings in force as a recording would describe them, in the integration time the board holds.
+// The settings in force as a recording would describe them.
 quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
-    return quorin::stampOf(recordingMetadata(0, quorin::integrationTimeInForce()),
-                           QDateTime::currentDateTime());
+    return quorin::stampOf(quorin::describeRecording(*board, 0), QDateTime::currentDateTime());
 }
 
 // The reference now in use was taken at the settings in force: they go beside its files, and with both
@@ -51,7 +40,7 @@ void Quorin_Interface::evaluatePixelHealth() {
     const std::vector<float> onNoise = videoThread->onNoise(), offNoise = videoThread->offNoise();
     auto health = std::make_shared<const quorin::measure::PixelHealth>(
         quorin::measure::evaluatePixelHealth({onMean, offMean, offNoise, onNoise}));
-    for (const QString& file : quorin::measure::writePixelHealthFiles(*health, operatorOrientation()))
+    for (const QString& file : quorin::measure::writePixelHealthFiles(*health, shownOrientation()))
         quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
     usePixelHealth(std::move(health),
                    QStringLiteral("From the Full-OFF and Full-ON references of this run, last taken at ") +
@@ -101,7 +90,7 @@ void Quorin_Interface::on_DefectCorrection_click() {
 
 // The references stay usable at other settings; the operator is told which, and decides.
 void Quorin_Interface::showReferenceMismatch() {
-    if (!referencesInUse || !deviceOpen)
+    if (!referencesInUse || !deviceOpen())
         return;
     const QString path = quorin::referenceStampPath();
     if (!QFile::exists(path))

@@ -24,10 +24,9 @@ bool closeStation(std::unique_ptr<Quorin_Interface> window) {
         (void)window.release();
         return false;
     }
-    window.reset();
-    delete developerWindow;
+    delete developerWindow; // it works on the window's board
     developerWindow = nullptr;
-    delete thread;
+    window.reset();
     return true;
 }
 

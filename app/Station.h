@@ -23,8 +23,8 @@ int runQuorinStation(int argc, char** argv, std::shared_ptr<driver::Backend> bac
                      const CompanionWindow& companion = {});
 
 // Stops the acquisition thread within its bound and waits until every data export has written its
-// files, then deletes the window, the developer window and the thread object, so nothing runs on when
-// process-wide state is destroyed. Returns false, and leaves the objects alive, when the loop did not
+// files, then deletes the developer window and the window with its board session, so nothing runs on
+// when process-wide state is destroyed. Returns false, and leaves the objects alive, when the loop did not
 // stop in time (a driver call stuck beyond its own time-outs); the exports are complete even then.
 bool closeStation(std::unique_ptr<Quorin_Interface> window);
 

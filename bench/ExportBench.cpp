@@ -2,10 +2,9 @@
 // QTextStream references, and a whole 1000-frame recording through the recorder with its peak
 // resident memory. Frames carry uniformly spread 20-bit codes, the hardest case for the formatting
 // (nearly every code occurs, in no order).
-#include "bench/BenchSupport.h"
 #include "acquisition/DataExport.h"
 #include "acquisition/Quorin_VideoThread.h"
-#include "runstate/RunningDataManager.h"
+#include "bench/BenchSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,8 +19,7 @@ using namespace quorin;
 
 namespace {
 
-constexpr int rangeFactor = 25;
-constexpr int int0Time = 180;
+constexpr Conversion conversion{25, 180};
 
 void fillFrame(std::uint8_t* bytes, std::mt19937& random) {
     for (std::size_t p = 0; p < frame::pixelCount; ++p) {
@@ -37,7 +35,7 @@ std::vector<SavedFrame> frames(int count) {
     std::vector<SavedFrame> result;
     for (int i = 0; i < count; ++i) {
         fillFrame(raw.data(), random);
-        result.emplace_back(RawFrame(raw.data(), frame::frameBytes));
+        result.emplace_back(RawFrame(raw.data(), frame::frameBytes), conversion);
     }
     return result;
 }
@@ -57,16 +55,14 @@ qint64 writtenSize(const DataFilePaths& files, bool written) {
 }
 
 qint64 writeReference(const DataFilePaths& files, std::span<const SavedFrame> saved) {
-    const bool written = writeCurrentValueFileReference(files.currentValues, saved, rangeFactor, int0Time) ==
-                             FileWrite::Written &&
+    const bool written = writeCurrentValueFileReference(files.currentValues, saved) == FileWrite::Written &&
                          writeRawSampleFileReference(files.rawSamples, saved) == FileWrite::Written;
     return writtenSize(files, written);
 }
 
 qint64 writeFast(const DataFilePaths& files, std::span<const SavedFrame> saved) {
-    const bool written =
-        writeCurrentValueFile(files.currentValues, saved, rangeFactor, int0Time) == FileWrite::Written &&
-        writeRawSampleFile(files.rawSamples, saved) == FileWrite::Written;
+    const bool written = writeCurrentValueFile(files.currentValues, saved) == FileWrite::Written &&
+                         writeRawSampleFile(files.rawSamples, saved) == FileWrite::Written;
     return writtenSize(files, written);
 }
 
@@ -114,18 +110,22 @@ void BM_Export(benchmark::State& state) {
 void BM_RecordAndExport(benchmark::State& state) {
     const QTemporaryDir dir;
     Quorin_VideoThread thread;
-    thread.recorder().setSavePath(dir.path().toUtf8());
-    RunningDataManager::instance()->setSaveName(QStringLiteral("bench"));
     std::mt19937 random(3);
     std::vector<std::uint8_t> incoming(frame::frameBytes);
+    // What a CSV recording takes of the published frame: its conversion.
+    auto published = std::make_shared<CapturedFrame>();
+    published->conversion = conversion;
     for (auto _ : state) {
-        thread.saveNumber = static_cast<int>(state.range(0));
-        thread.isSaveData = true;
+        RecordingPlan plan;
+        plan.directory = dir.path().toUtf8();
+        plan.name = QStringLiteral("bench");
+        plan.frames = static_cast<int>(state.range(0));
+        thread.recorder().arm(std::move(plan));
         for (int i = 0; i < state.range(0); ++i) {
             state.PauseTiming();
             fillFrame(incoming.data(), random);
             state.ResumeTiming();
-            thread.recorder().recordRawFrame(RawFrame(incoming.data(), frame::frameBytes));
+            thread.recorder().recordRawFrame(RawFrame(incoming.data(), frame::frameBytes), published);
         }
     }
     rusage usage{};

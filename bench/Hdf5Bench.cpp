@@ -5,7 +5,6 @@
 #include "acquisition/Hdf5RecordingWriter.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "bench/BenchSupport.h"
-#include "runstate/RunningDataManager.h"
 #include "sim/SimulatedBoard.h"
 
 #include <QFile>
@@ -167,25 +166,24 @@ void BM_Hdf5RecordingFromBoard(benchmark::State& state) {
     backend->board()->setUnlimitedPace(true);
     FT_HANDLE handle = nullptr;
     FT_OpenEx(sim::defaultSerial, FT_OPEN_BY_SERIAL_NUMBER, &handle);
-    RunningDataManager* runState = RunningDataManager::instance();
-    runState->setSaveName(QStringLiteral("bench"));
     double overCapture = 0, overProcess = 0;
     for (auto _ : state) {
         const double beforeCapture = residentBytes();
         Quorin_VideoThread thread;
-        thread.recorder().setSavePath(dir.path().toUtf8());
-        thread.startAcquisition(handle, FT_OK);
+        thread.startAcquisition({.handle = handle, .conversion = {}, .framePeriod = {}});
         while (thread.framesReceived() < 30) // the capture settles: buffers made, pages touched
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const double idle = residentBytes();
         ResidentPeak peak;
-        runState->setSaveProgress(0);
-        thread.saveNumber = count;
-        thread.recorder().armDataOutputs(
-            false, std::make_unique<Hdf5RecordingWriter>(
-                       hdf5RecordingPath(dir.path().toUtf8(), "bench", count), benchMetadata()));
-        thread.isSaveData = true;
-        while (runState->saveProgress() != exportFinishedProgress)
+        RecordingPlan plan;
+        plan.directory = dir.path().toUtf8();
+        plan.name = QStringLiteral("bench");
+        plan.frames = count;
+        plan.csv = false;
+        plan.hdf5 = std::make_unique<Hdf5RecordingWriter>(hdf5RecordingPath(plan.directory, plan.name, count),
+                                                          benchMetadata());
+        thread.recorder().arm(std::move(plan));
+        while (thread.recorder().progress() != exportFinishedProgress)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const double highest = peak.stop();
         thread.stopAndWait(std::chrono::seconds(5));

@@ -7,8 +7,7 @@
 #include "device/ParameterBlock.h"
 #include "device/TimingPackets.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/AppliedToBoard.h"
-#include "runstate/IntegrationTime.h"
+#include "session/BoardSession.h"
 
 #include <QLineEdit>
 #include <QTextEdit>
@@ -63,11 +62,29 @@ std::optional<std::array<std::int32_t, N>> timingValues(const std::array<QLineEd
     return values;
 }
 
-Developer_Mode::Sent sent(FT_STATUS status) {
-    return status == FT_OK ? Developer_Mode::Sent::Done : Developer_Mode::Sent::Failed;
+} // namespace
+
+FT_HANDLE Developer_Mode::deviceHandle() const {
+    return board_ ? board_->handle() : nullptr;
 }
 
-} // namespace
+FT_STATUS Developer_Mode::lastStatus() const {
+    return board_ ? board_->lastStatus() : FT_OK;
+}
+
+Developer_Mode::Sent Developer_Mode::applyToBoard(std::span<const std::uint8_t> packet) {
+    switch (board_ ? board_->apply(packet) : Applied::NotOpen) {
+    case Applied::Done:
+        return Sent::Done;
+    case Applied::CaptureRunning:
+        dialogs::message(QStringLiteral("Access prohibited during operation"));
+        return Sent::Refused;
+    case Applied::NotOpen:
+    case Applied::Failed:
+        break;
+    }
+    return Sent::Failed;
+}
 
 bool Developer_Mode::readyToSend(std::span<QLineEdit* const> fields, const QString& emptyMessage) const {
     if (refusedDuringCapture())
@@ -99,7 +116,7 @@ Developer_Mode::Sent Developer_Mode::sendAdc() {
         return Sent::Refused;
     }
     writeTrace(cfgRegTrace(*cfgReg));
-    return sent(applyConfiguration(deviceHandle, adcPacket(*int0, *int1, *cfgReg), lastStatus));
+    return applyToBoard(adcPacket(*int0, *int1, *cfgReg));
 }
 
 void Developer_Mode::on_FREQConfig_Clicked() {
@@ -138,7 +155,7 @@ Developer_Mode::Sent Developer_Mode::sendDac() {
     std::array<int, 16> codes{};
     std::transform(ui->dac.begin(), ui->dac.end(), codes.begin(),
                    [](const QLineEdit* f) { return voltageToCode(f->text().toDouble()); });
-    return sent(applyConfiguration(deviceHandle, voltagePacket(codes), lastStatus));
+    return applyToBoard(voltagePacket(codes));
 }
 
 void Developer_Mode::on_GOAConfig_Clicked() {
@@ -155,7 +172,7 @@ Developer_Mode::Sent Developer_Mode::sendGoa() {
     }
     const Bytes packet = goaPacket(*values);
     writeTrace(byteDumpTrace(packet, localTimeNow()));
-    return sent(applyConfiguration(deviceHandle, packet, lastStatus));
+    return applyToBoard(packet);
 }
 
 void Developer_Mode::on_SCANConfig_Clicked() {
@@ -176,13 +193,14 @@ Developer_Mode::Sent Developer_Mode::sendScan() {
     const Bytes packet = scanPacket(*values);
     writeTrace(scanChecksumTrace(packet.back()));
     writeTrace(hexRepresentationTrace(packet));
-    return sent(applyConfiguration(deviceHandle, packet, lastStatus));
+    return applyToBoard(packet);
 }
 
 void Developer_Mode::on_ReadParam_Clicked() {
     if (refusedDuringCapture())
         return;
-    ReadBack reply = readParameterBlock(deviceHandle, lastStatus);
+    // Through the session, so a complete block is what the board holds from now on.
+    ReadBack reply = board_ ? board_->readBack() : ReadBack{};
     // An unanswered request leaves the listing and the fields as they were.
     if (reply.outcome == ReadBackOutcome::NoReply) {
         dialogs::message(QStringLiteral("No reply from the board"));
@@ -207,5 +225,4 @@ void Developer_Mode::analyParam(UCHAR* data) {
         if (auto* field = findChild<QLineEdit*>(QString::fromStdString(row.field)))
             field->setText(value);
     }
-    noteIntegrationTime(integrationTime()); // as the board holds it
 }

@@ -6,7 +6,6 @@
 #include "device/PacketTrace.h"
 #include "device/TimingPackets.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/AppliedToBoard.h"
 #include "runstate/RunningDataManager.h"
 
 #include <QLineEdit>
@@ -148,9 +147,7 @@ Developer_Mode::Sent Developer_Mode::sendMode() {
     if (refusedDuringCapture())
         return Sent::Refused;
     const auto mode = ui->radioGOA->isChecked() ? quorin::BoardMode::Goa : quorin::BoardMode::Scan;
-    return quorin::applyConfiguration(deviceHandle, quorin::modeSelectCommand(mode), lastStatus) == FT_OK
-               ? Sent::Done
-               : Sent::Failed;
+    return applyToBoard(quorin::modeSelectCommand(mode));
 }
 
 void DevelopView::paintEvent(QPaintEvent* event) {

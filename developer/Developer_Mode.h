@@ -15,6 +15,9 @@
 
 class QLineEdit;
 class QMenu;
+namespace quorin {
+class BoardSession;
+}
 class QMenuBar;
 class QPushButton;
 class QWidgetAction;
@@ -26,7 +29,8 @@ public:
     explicit Developer_Mode(QWidget* parent = nullptr);
     ~Developer_Mode() override;
 
-    // The integration time INT0 in microseconds as typed; 0 when empty or not a whole number.
+    // The integration time INT0 in microseconds as typed; 0 when empty or not a whole number. What the
+    // board holds is the board session's (a typed value converts nothing until the board takes it).
     int integrationTime() const;
 
     // What became of a board write: sent, refused before sending (the operator was told why), or
@@ -55,10 +59,11 @@ public:
     };
     Sent applySetting(const Setting& setting);
 
-    // The window's own copies, written by the main window when it shows this window or applies a range.
-    // Every board write of this window goes through them.
-    FT_HANDLE deviceHandle = nullptr;
-    FT_STATUS lastStatus = FT_OK;
+    // The board this window works on: every board write and read-back of the window goes through its
+    // session. The handle and status are views of it (null and FT_OK without one).
+    void setBoard(quorin::BoardSession* board) { board_ = board; }
+    FT_HANDLE deviceHandle() const;
+    FT_STATUS lastStatus() const;
 
 public slots:
     void on_ADCConfig_Clicked();
@@ -84,6 +89,8 @@ private:
     Sent sendScan();
     Sent sendMode();
     bool deriveTimingFields();
+    // Through the board session; a capture that owns the link refuses it with the operator told.
+    Sent applyToBoard(std::span<const std::uint8_t> packet);
     // "Cannot reach the board" for a write that failed.
     static void report(Sent sent);
     static Sent worstOf(std::span<const Sent> steps);
@@ -105,6 +112,7 @@ private:
     QPushButton* languageButton = nullptr;
     QPushButton* contactButton = nullptr;
     std::unique_ptr<DeveloperForm> ui;
+    quorin::BoardSession* board_ = nullptr;
 };
 
 // The class the main window creates; it paints the window's background.

@@ -36,12 +36,19 @@ std::vector<std::string> listSerials(FT_STATUS& status) {
     return serials;
 }
 
-OpenedBoard openBoard(const std::string& serial, FT_STATUS& status) {
+OpenedBoard openBoard(const std::string& serial, FT_STATUS& status, const ConsoleLines& console) {
+    const auto say = [&console](const std::string& line) {
+        if (console)
+            console(line);
+    };
+    say("snid:" + serial);
     FT_HANDLE handle = nullptr;
     status = FT_OpenEx(serial.c_str(), FT_OPEN_BY_SERIAL_NUMBER, &handle);
+    say(std::to_string(status));
     if (status != FT_OK)
         return {Opening::CannotOpen, nullptr};
     status = FT_ResetDevice(handle);
+    say("snid:" + std::to_string(status));
     configureBridge(handle);
     if (!boardAnswers(handle, status)) {
         FT_Close(handle);

@@ -4,6 +4,7 @@
 
 #include "device/ftd2xx.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ struct OpenedBoard {
     Opening outcome = Opening::CannotOpen;
     FT_HANDLE handle = nullptr; // the open handle when Opened; otherwise nothing is left open
 };
-OpenedBoard openBoard(const std::string& serial, FT_STATUS& status);
+// `console` gets the opening's diagnostic lines as the station writes them to standard output: the
+// serial number ("snid:QS2024A001"), the open's status, the reset's status ("snid:0").
+using ConsoleLines = std::function<void(const std::string& line)>;
+OpenedBoard openBoard(const std::string& serial, FT_STATUS& status, const ConsoleLines& console = {});
 
 // The bridge's configuration for synchronous FIFO transfers; the handshake decides whether it took.
 void configureBridge(FT_HANDLE handle);

@@ -26,8 +26,10 @@ Restoration restoreBoard(const std::string& serial, const AppliedConfiguration& 
     result.back = true;
     result.handle = handle;
     result.readBack = readBack.outcome;
-    if (readBack.outcome == ReadBackOutcome::Complete)
+    if (readBack.outcome == ReadBackOutcome::Complete) {
+        result.block = readBack.block;
         result.differences = remembered.differencesFrom(readBack.block);
+    }
     return result;
 }
 

@@ -18,6 +18,7 @@ struct Restoration {
     bool back = false;
     FT_HANDLE handle = nullptr;
     ReadBackOutcome readBack = ReadBackOutcome::NoReply;
+    ParameterBlock block{}; // what the board reads back, when Complete
     // Each value the complete read-back reports otherwise than remembered (AppliedConfiguration).
     std::vector<std::string> differences;
 

@@ -1,6 +1,7 @@
 // Every pause, time-out and wait bound of the program, in one place.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 
 namespace quorin::bounds {
@@ -22,6 +23,10 @@ inline constexpr auto framePause = 30ms; // from each frame's arrival to the nex
 // The bound follows the frame period the board was last given: this many periods, never below the minimum.
 inline constexpr auto blockSilenceMinimum = 1s;
 inline constexpr int blockSilencePeriods = 3;
+// The silence bound of a board whose longest frame period is `period` (zero: not known).
+constexpr std::chrono::microseconds frameSilenceBound(std::chrono::microseconds period) {
+    return std::max<std::chrono::microseconds>(blockSilenceMinimum, blockSilencePeriods * period);
+}
 inline constexpr auto blockPollBackoff = 1ms;    // between polls, for a backend without receive notification
 inline constexpr auto acquisitionStopBound = 5s; // longest a stop waits for the loop
 

@@ -22,7 +22,7 @@ FrameStatistics emptyStatistics(const CapturedFrame& frame, QRect region) {
     FrameStatistics s;
     s.region = frame.samples.size() == frame::pixelCount ? clippedToSensor(region) : QRect();
     s.pixels = s.region.isEmpty() ? 0 : static_cast<std::uint32_t>(s.region.width() * s.region.height());
-    s.fullScale = fullScaleCurrent(frame.rangeFactor, frame.int0Time);
+    s.fullScale = fullScaleCurrent(frame.conversion.rangeFactor, frame.conversion.int0Time);
     return s;
 }
 
@@ -32,11 +32,12 @@ void finish(FrameStatistics& s, const CapturedFrame& frame, std::uint64_t sum,
             unsigned __int128 sumOfSquares) {
     const double n = s.pixels;
     const unsigned __int128 spread = sumOfSquares * s.pixels - static_cast<unsigned __int128>(sum) * sum;
-    s.mean = currentOfCodes(static_cast<double>(sum) / n, frame.rangeFactor, frame.int0Time);
-    s.standardDeviation =
-        currentOfCodes(std::sqrt(static_cast<double>(spread)) / n, frame.rangeFactor, frame.int0Time);
-    s.min = currentValue(s.minCode, frame.rangeFactor, frame.int0Time);
-    s.max = currentValue(s.maxCode, frame.rangeFactor, frame.int0Time);
+    s.mean =
+        currentOfCodes(static_cast<double>(sum) / n, frame.conversion.rangeFactor, frame.conversion.int0Time);
+    s.standardDeviation = currentOfCodes(std::sqrt(static_cast<double>(spread)) / n,
+                                         frame.conversion.rangeFactor, frame.conversion.int0Time);
+    s.min = currentValue(s.minCode, frame.conversion.rangeFactor, frame.conversion.int0Time);
+    s.max = currentValue(s.maxCode, frame.conversion.rangeFactor, frame.conversion.int0Time);
 }
 
 std::uint32_t aboveZeroSignal(std::uint32_t code) {
@@ -107,8 +108,8 @@ FrameStatistics frameStatisticsReference(const CapturedFrame& frame, QRect regio
             s.maxCode = std::max(s.maxCode, code);
             s.saturated += code >= frame::fullScale ? 1 : 0;
             s.zeroSignal += code <= frame::zeroSignal ? 1 : 0;
-            ++s.histogram[static_cast<std::size_t>(
-                histogramBin(currentValue(code, frame.rangeFactor, frame.int0Time), s.fullScale))];
+            ++s.histogram[static_cast<std::size_t>(histogramBin(
+                currentValue(code, frame.conversion.rangeFactor, frame.conversion.int0Time), s.fullScale))];
         }
     finish(s, frame, sum, sumOfSquares);
     return s;
@@ -190,7 +191,7 @@ FrameStatistics frameStatistics(const CapturedFrame& frame, QRect region) {
     if (s.pixels == 0)
         return s;
     const CodeSums sums = sumCodes(frame, s.region);
-    const CodeBins bins = codeBinsFor(frame.rangeFactor, frame.int0Time);
+    const CodeBins bins = codeBinsFor(frame.conversion.rangeFactor, frame.conversion.int0Time);
     if (sums.maxCode > frame::fullScale || !bins.exact())
         return frameStatisticsReference(frame, region);
     s.minCode = sums.minCode;

@@ -21,7 +21,7 @@ LineProfile lineProfile(const CapturedFrame& frame, QRect region, ProfileAxis ax
         const int column = alongRow ? profile.first + i : profile.line;
         profile.currents.push_back(
             currentValue(frame.samples[static_cast<std::size_t>(row * frame::side + column)],
-                         frame.rangeFactor, frame.int0Time));
+                         frame.conversion.rangeFactor, frame.conversion.int0Time));
     }
     return profile;
 }

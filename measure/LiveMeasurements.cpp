@@ -9,7 +9,7 @@ namespace quorin::measure {
 LiveMeasurements::LiveMeasurements() : region_(sensorFrame()) {
     const CapturedFrame defaults;
     statistics_.region = region_;
-    statistics_.fullScale = fullScaleCurrent(defaults.rangeFactor, defaults.int0Time);
+    statistics_.fullScale = fullScaleCurrent(defaults.conversion.rangeFactor, defaults.conversion.int0Time);
 }
 
 void LiveMeasurements::addFrame(CapturedFramePtr frame, std::uint64_t skipped) {
@@ -49,7 +49,8 @@ std::optional<PixelReading> LiveMeasurements::pixel(QPoint sensorPixel) const {
         return std::nullopt;
     const std::uint32_t code =
         latest_->samples[static_cast<std::size_t>(sensorPixel.y() * frame::side + sensorPixel.x())];
-    return PixelReading{sensorPixel, code, currentValue(code, latest_->rangeFactor, latest_->int0Time)};
+    return PixelReading{sensorPixel, code,
+                        currentValue(code, latest_->conversion.rangeFactor, latest_->conversion.int0Time)};
 }
 
 } // namespace quorin::measure

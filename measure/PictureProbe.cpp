@@ -2,7 +2,6 @@
 
 #include "measure/ScreenMapping.h"
 #include "measure/SensorRegion.h"
-#include "runstate/RunningDataManager.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -45,10 +44,8 @@ private:
 };
 
 PictureProbe::PictureProbe(QLabel* picture, QObject* parent)
-    : QObject(parent), picture_(picture), overlay_(new RegionOverlay(picture, *this)), orientation_([] {
-          const RunningDataManager* state = RunningDataManager::instance();
-          return Orientation{state->rotationAngle(), state->mirrorOn() != 0};
-      }) {
+    : QObject(parent), picture_(picture), overlay_(new RegionOverlay(picture, *this)),
+      orientation_([] { return Orientation{}; }) {
     picture->setMouseTracking(true);
     picture->installEventFilter(this);
 }

@@ -30,7 +30,8 @@ public:
     // empty while it shows no picture.
     static QRect displayedPicture(const QLabel& picture);
 
-    // The orientation the picture is shown in: the run state unless a test chooses one.
+    // The orientation of the picture shown: what maps the cursor to the sensor. Upright until the
+    // front end tells where to read it.
     void setOrientationSource(std::function<Orientation()> source) { orientation_ = std::move(source); }
     Orientation orientation() const { return orientation_(); }
 

@@ -1,7 +1,6 @@
 #include "measure/PixelHealthView.h"
 
 #include "measure/PixelHealthReport.h"
-#include "runstate/RunningDataManager.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -60,10 +59,7 @@ QLabel* swatch(QRgb colour) {
 
 PixelHealthView::PixelHealthView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pixelHealthView"));
-    orientation_ = [] {
-        const RunningDataManager* state = RunningDataManager::instance();
-        return Orientation{state->rotationAngle(), state->mirrorOn() != 0};
-    };
+    orientation_ = [] { return Orientation{}; };
     buildForm();
     follow_.setInterval(followInterval);
     connect(&follow_, &QTimer::timeout, this, &PixelHealthView::followOrientation);

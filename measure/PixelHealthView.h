@@ -26,7 +26,7 @@ public:
     void showHealth(std::shared_ptr<const PixelHealth> health, const QString& origin);
     const std::shared_ptr<const PixelHealth>& health() const { return health_; }
 
-    // The orientation the picture is shown in: the run state unless a test chooses one.
+    // The orientation the picture is shown in; upright until the front end tells where to read it.
     void setOrientationSource(std::function<Orientation()> source);
 
     static constexpr int pictureSide = 512; // two screen pixels a sensor pixel

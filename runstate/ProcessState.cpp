@@ -1,7 +1,35 @@
 #include "runstate/ProcessState.h"
 
-FT_HANDLE deviceHandle = nullptr;
-FT_STATUS lastStatus = FT_OK;
-bool deviceOpen = false;
-bool captureRunning = false;
-std::atomic<bool> acquisitionRunning{true};
+#include "session/BoardSession.h"
+
+namespace {
+quorin::BoardSession* station = nullptr; // GUI thread
+} // namespace
+
+void setStationBoard(quorin::BoardSession* board) {
+    station = board;
+}
+
+quorin::BoardSession* stationBoard() {
+    return station;
+}
+
+FT_HANDLE deviceHandle() {
+    return station ? station->handle() : nullptr;
+}
+
+FT_STATUS lastStatus() {
+    return station ? station->lastStatus() : FT_OK;
+}
+
+bool deviceOpen() {
+    return station && station->isOpen();
+}
+
+bool captureRunning() {
+    return station && station->captureRunning();
+}
+
+bool acquisitionRunning() {
+    return !station || station->capture().loopWanted();
+}

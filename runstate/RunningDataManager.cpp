@@ -1,5 +1,17 @@
 #include "runstate/RunningDataManager.h"
 
+#include "runstate/ProcessState.h"
+#include "session/BoardSession.h"
+
+namespace {
+
+Quorin_VideoThread* capture() {
+    quorin::BoardSession* board = stationBoard();
+    return board ? &board->capture() : nullptr;
+}
+
+} // namespace
+
 RunningDataManager* RunningDataManager::instance() {
     static RunningDataManager manager;
     return &manager;
@@ -11,20 +23,63 @@ void RunningDataManager::setSharedVariable(int value) {
         emit sharedVariableChanged(low);
 }
 
+bool RunningDataManager::fullOnDone() const {
+    return capture() && capture()->fullOnDone();
+}
+
+void RunningDataManager::setFullOnDone(bool v) {
+    if (capture())
+        capture()->setFullOnDone(v);
+}
+
+bool RunningDataManager::fullOffDone() const {
+    return capture() && capture()->fullOffDone();
+}
+
+void RunningDataManager::setFullOffDone(bool v) {
+    if (capture())
+        capture()->setFullOffDone(v);
+}
+
+int RunningDataManager::saveProgress() const {
+    return capture() ? capture()->recorder().progress() : 0;
+}
+
+void RunningDataManager::setSaveProgress(int v) {
+    if (capture())
+        capture()->recorder().setProgress(v);
+}
+
 QString RunningDataManager::saveName() const {
-    std::lock_guard lock(saveNameMutex_);
-    return saveName_;
+    return capture() ? capture()->recorder().saveName() : QStringLiteral("name");
 }
 
 void RunningDataManager::setSaveName(const QString& name) {
-    std::lock_guard lock(saveNameMutex_);
-    saveName_ = name;
+    if (capture())
+        capture()->recorder().setSaveName(name);
+}
+
+int RunningDataManager::mirrorOn() const {
+    return capture() && capture()->orientation().mirror ? 1 : 0;
+}
+
+void RunningDataManager::setMirrorOn(int v) {
+    if (!capture())
+        return;
+    quorin::Orientation orientation = capture()->orientation();
+    orientation.mirror = v == 1;
+    capture()->setOrientation(orientation);
+}
+
+int RunningDataManager::rotationAngle() const {
+    return capture() ? capture()->orientation().rotation : 0;
 }
 
 int RunningDataManager::stepRotation() {
-    int angle = rotationAngle_.load(std::memory_order_relaxed) + 90;
-    if (angle > 359)
-        angle = 0;
-    rotationAngle_.store(angle, std::memory_order_relaxed);
-    return angle;
+    if (!capture())
+        return 0;
+    quorin::Orientation orientation = capture()->orientation();
+    orientation.rotation = quorin::nextRotation(orientation.rotation);
+    capture()->setOrientation(orientation);
+    return orientation.rotation;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer runs.
 #   tools/sanitize.sh asan   the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
-#   tools/sanitize.sh tsan   the end-to-end capture, calibration, recording, fault and measurement
+#   tools/sanitize.sh tsan   the board sessions (two boards capturing at once), the end-to-end capture,
+#                            calibration, recording, fault and measurement
 #                            suites, the real-board path over the emulated USB bridge, the recording
 #                            file writer and the HDF5 recording from the window, under ThreadSanitizer
 # The USB suite runs with the umockdev preload library; its ctest entries preload the sanitizer's
@@ -22,7 +23,7 @@ asan)
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs"
     ;;
 tsan)
-    suites=(acquisition_thread_tests capture_control_tests controls_window_tests save_options_tests fault_tests
+    suites=(session_tests acquisition_thread_tests capture_control_tests controls_window_tests save_options_tests fault_tests
         usb_tests recording_file_tests measurements_capture_tests recording_window_tests)
     cmake -S . -B build-tsan -DQUORIN_SANITIZE=thread -DQUORIN_BUILD_BENCH=OFF >/dev/null
     cmake --build build-tsan -j"$jobs" --target "${suites[@]}"

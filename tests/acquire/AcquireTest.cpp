@@ -4,9 +4,6 @@
 #include "acquire/Acquire.h"
 #include "acquire/AcquireOptions.h"
 #include "acquisition/ReferenceStamp.h"
-#include "runstate/AppliedToBoard.h"
-#include "runstate/FramePeriod.h"
-#include "runstate/IntegrationTime.h"
 #include "sim/SimulatedBoard.h"
 #include "tests/recording/RecordingFiles.h"
 
@@ -104,10 +101,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         previousDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        appliedConfiguration.clear();
-        noteIntegrationTime(0);
-        noteFramePeriod(BoardMode::Goa, 0);
-        noteFramePeriod(BoardMode::Scan, 0);
         backend = sim::installSimulatedBackend();
         board().setUnlimitedPace(true);
     }
@@ -155,6 +148,31 @@ TEST_F(AcquireRun, RecordsTheFramesIntoHdf5AndTheStationsCsvFiles) {
     EXPECT_EQ(attrs["mode"], "GOA");
     EXPECT_TRUE(QFileInfo::exists(file("csv/run_3_Frames.csv")));
     EXPECT_EQ(board().int0Ticks(), 400u * 40u); // the range reached the board
+}
+
+// The board is converted with what it holds from the first frame: without --range the fresh board's
+// 150nA (166 µs), as with it; the same scene reads the same current at 100nA.
+TEST_F(AcquireRun, TheSameSceneReadsTheSameCurrentWithAndWithoutARange) {
+    board().setNoiseFree(true);
+    const struct {
+        const char* range;
+        int int0Time;
+        double tolerance;
+    } runs[] = {{"", 166, 0.0}, {"--range 150nA", 166, 0.005}, {"--range 100nA", 250, 0.01}};
+    std::optional<double> fresh;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.range);
+        ASSERT_EQ(run(QStringLiteral("record --simulated %1 --frames 1 --out r.h5 --quiet").arg(r.range)),
+                  Done);
+        const QJsonObject read = readWithPython({"hdf5", file("r.h5")});
+        QFile::remove(file("r.h5"));
+        EXPECT_EQ(read["attrs"]["int0Time"], r.int0Time);
+        EXPECT_TRUE(read["currentFromRaw"].toBool());
+        const double mean = read["currentMean"].toDouble();
+        if (!fresh)
+            fresh = mean;
+        EXPECT_NEAR(mean, *fresh, r.tolerance * *fresh);
+    }
 }
 
 // A lost board ends the run with 4, its file valid with the frames it got.

@@ -4,8 +4,8 @@
 #include "acquire/Acquire.h"
 #include "acquire/AcquireOptions.h"
 #include "acquisition/Quorin_VideoThread.h"
-#include "controls/Preset.h"
 #include "runstate/RunningDataManager.h"
+#include "session/Preset.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QCheckBox>

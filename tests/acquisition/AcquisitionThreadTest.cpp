@@ -2,8 +2,6 @@
 #include "acquisition/Orientation.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "device/Bounds.h"
-#include "runstate/IntegrationTime.h"
-#include "runstate/ProcessState.h"
 #include "sim/SimulatedBoard.h"
 
 #include <QDir>
@@ -40,7 +38,9 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(thread.stopAndWait(quorin::bounds::acquisitionStopBound));
         FT_Close(handle);
-        quorin::noteIntegrationTime(0);
+    }
+    void start(quorin::Conversion conversion = {}) {
+        thread.startAcquisition({.handle = handle, .conversion = conversion, .framePeriod = {}});
     }
     quorin::sim::SimulatedBoard& board() { return *backend->board(); }
 
@@ -118,7 +118,7 @@ TEST_P(AcquisitionDelivery, PicturesAreTheSceneThroughThePipeline) {
     board().setChunkSize(GetParam().chunk);
     board().injectStrayBytes(GetParam().strayBytes);
     listen();
-    thread.startAcquisition(handle, FT_OK);
+    start();
     ASSERT_TRUE(waitForPictures(2));
     ASSERT_TRUE(thread.stopAndWait(quorin::bounds::acquisitionStopBound));
     const QImage expected = expectedPicture(LightSource::Scene);
@@ -137,15 +137,15 @@ INSTANTIATE_TEST_SUITE_P(Deliveries, AcquisitionDelivery,
                                            DeliveryCase{"stray_handshake_bytes", 0, 37}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Each frame is published once, decoded as the board sent it, numbered within its capture, in the
-// integration time the board was given (not the one armed for recordings); a consumer that looks rarely
-// gets the newest and is told how many it missed. A new capture counts afresh, without the old frame.
+// Each frame is published once, decoded as the board sent it, numbered within its capture, with the
+// conversion its capture was started with and the orientation of its picture; a consumer that looks
+// rarely gets the newest and is told how many it missed. A new capture counts afresh, without the old
+// frame.
 TEST_F(AcquisitionThread, FramesArePublishedAsTheBoardSentThem) {
     listen();
-    thread.rangeFactor = 4;
-    thread.int0Time = 77;
-    quorin::noteIntegrationTime(90);
-    thread.startAcquisition(handle, FT_OK);
+    const quorin::Orientation turned{270, true};
+    thread.setOrientation(turned);
+    start({4, 90});
     ASSERT_TRUE(waitForPictures(3));
     ASSERT_TRUE(thread.stopAndWait(quorin::bounds::acquisitionStopBound));
     const auto taken = thread.publishedFrames().take();
@@ -153,14 +153,16 @@ TEST_F(AcquisitionThread, FramesArePublishedAsTheBoardSentThem) {
     EXPECT_EQ(taken.frame->samples, board().noiseFreeFrame(LightSource::Scene));
     EXPECT_EQ(taken.frame->sequence + 1, thread.framesReceived());
     EXPECT_EQ(taken.skipped, taken.frame->sequence) << "every earlier frame went unseen";
-    EXPECT_EQ(taken.frame->rangeFactor, 4);
-    EXPECT_EQ(taken.frame->int0Time, 90);
+    EXPECT_EQ(taken.frame->conversion, (quorin::Conversion{4, 90}));
+    EXPECT_EQ(taken.frame->orientation, turned);
+    QTest::qWait(50); // pictures still queued
+    EXPECT_EQ(quorin::orientationOf(pictures.back()), turned) << "the picture carries its orientation";
     EXPECT_EQ(thread.framesRestarted(), 0u);
 
     // The next capture's last frame is left waiting in the hand-over; the one after starts without it.
     const std::uint64_t firstCapture = taken.frame->capture;
     for (std::uint64_t capture = 1; capture <= 2; ++capture) {
-        thread.startAcquisition(handle, FT_OK);
+        start();
         // Counted by this capture's own frames: the loop's counters start afresh only once it runs.
         const auto secondFrameOfThisCapture = [&] {
             const quorin::CapturedFramePtr newest = thread.publishedFrames().newest();
@@ -180,11 +182,12 @@ TEST_F(AcquisitionThread, FramesArePublishedAsTheBoardSentThem) {
 
 TEST_F(AcquisitionThread, UnplugEndsTheLoopWithNoFurtherPicture) {
     listen();
-    thread.startAcquisition(handle, FT_OK);
+    start();
     ASSERT_TRUE(waitForPictures(1));
     board().unplug();
     ASSERT_TRUE(thread.wait(3000));
-    EXPECT_FALSE(acquisitionRunning.load());
+    EXPECT_FALSE(thread.loopWanted());
+    EXPECT_TRUE(thread.lostWhileWanted());
     QTest::qWait(50); // pictures still queued
     const std::size_t shown = pictures.size();
     QTest::qWait(100);
@@ -196,7 +199,7 @@ TEST_F(AcquisitionThread, UnplugEndsTheLoopWithNoFurtherPicture) {
 
 TEST_F(AcquisitionThread, StalledBoardStopsWithinASecond) {
     listen();
-    thread.startAcquisition(handle, FT_OK);
+    start();
     ASSERT_TRUE(waitForPictures(1));
     board().setStalled(true);
     board().clearWriteLog();
@@ -216,7 +219,7 @@ TEST_F(AcquisitionThread, DarkThenFullLightCollectionsWriteTheFilesAndFlattenThe
     board().setNoiseFree(false);
     board().setDefects({}); // a flawless panel flattens wholly; dead pixels would show white
     board().setLightSource(LightSource::Dark);
-    thread.startAcquisition(handle, FT_OK);
+    start();
     ASSERT_TRUE(waitForPictures(1));
     thread.isGetMin.store(true, std::memory_order_release);
     ASSERT_TRUE(waitForCollections(1));

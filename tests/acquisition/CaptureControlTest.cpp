@@ -1,8 +1,9 @@
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/WindowState.h"
-#include "runstate/FramePeriod.h"
+#include "device/Bounds.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
+#include "session/BoardSession.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QElapsedTimer>
@@ -76,7 +77,7 @@ TEST_F(CaptureControl, StartAndStopSwitchIndicatorAndSendOneApplyCommand) {
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("isRunning"))
                     ->styleSheet()
                     .contains(QStringLiteral("tip_running.png")));
-    EXPECT_TRUE(captureRunning);
+    EXPECT_TRUE(captureRunning());
     EXPECT_TRUE(RunningDataManager::instance()->sharedVariable());
     EXPECT_FALSE(captureButton()->isEnabled()); // a second click within the second cannot arrive
     ASSERT_TRUE(waitForPicture());
@@ -91,7 +92,7 @@ TEST_F(CaptureControl, StartAndStopSwitchIndicatorAndSendOneApplyCommand) {
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("isRunning"))
                     ->styleSheet()
                     .contains(QStringLiteral("tip_stop.png")));
-    EXPECT_FALSE(captureRunning);
+    EXPECT_FALSE(captureRunning());
     EXPECT_FALSE(RunningDataManager::instance()->sharedVariable());
     const auto log = board().writeLog();
     EXPECT_EQ(applyCommands(log), 1);
@@ -124,7 +125,7 @@ TEST_F(CaptureControl, ClosingTheBoardStopsTheCaptureFirst) {
     click(QStringLiteral("pushButton_5"));
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Open"));
     EXPECT_FALSE(thread()->isRunning());
-    EXPECT_FALSE(captureRunning);
+    EXPECT_FALSE(captureRunning());
     EXPECT_EQ(text(QStringLiteral("pushButton_2")), QStringLiteral("Capture"));
 }
 
@@ -197,10 +198,11 @@ TEST_P(SilentBoard, StatusLineShowsTheSilenceUntilFramesReturn) {
     ASSERT_TRUE(waitForPicture());
     messages.clear();
     silence(true);
-    const int bound = static_cast<int>(quorin::frameSilenceBound().count() / 1000);
+    const int bound = static_cast<int>(
+        quorin::bounds::frameSilenceBound(stationBoard()->state().longestFramePeriod()).count() / 1000);
     EXPECT_TRUE(waitUntil([&] { return text(QStringLiteral("label_save")) == notice; }, bound + 3000));
     EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("Running"));
-    EXPECT_TRUE(captureRunning);
+    EXPECT_TRUE(captureRunning());
 
     silence(false);
     EXPECT_TRUE(waitUntil([&] { return text(QStringLiteral("label_save")).isEmpty(); }, bound + 5000));

@@ -88,25 +88,38 @@ TEST(LevelFromMean, ScalesTruncatesAndSaturates) {
     EXPECT_EQ(quorin::levelFromMean(0xF0000000u, quorin::fullOnLevelFactor), 0xFFFFFFFFu);
 }
 
+constexpr quorin::Conversion range150{25, 166};
+
 TEST(ReferenceCollector, FifteenthFrameYieldsTheMeans) {
     ReferenceCollector collector;
     for (int i = 0; i < 14; ++i) {
-        EXPECT_FALSE(collector.add(Reference::FullOn, view(uniformFrame(i == 3 ? 900000 : 5000))));
+        EXPECT_FALSE(collector.add(Reference::FullOn, view(uniformFrame(i == 3 ? 900000 : 5000)), range150));
         EXPECT_EQ(collector.slot(), i + 1);
     }
-    EXPECT_TRUE(collector.add(Reference::FullOn, view(uniformFrame(5000))));
+    EXPECT_TRUE(collector.add(Reference::FullOn, view(uniformFrame(5000)), range150));
     EXPECT_EQ(collector.slot(), 0);
     EXPECT_EQ(collector.means(), std::vector<std::uint32_t>(frame::pixelCount, 5000));
+    EXPECT_EQ(collector.conversion(), range150);
 }
 
-TEST(ReferenceCollector, OtherReferenceStartsAfresh) {
-    ReferenceCollector collector;
-    for (int i = 0; i < 5; ++i)
-        collector.add(Reference::FullOn, view(uniformFrame(800000)));
-    for (int i = 0; i < 14; ++i)
-        ASSERT_FALSE(collector.add(Reference::FullOff, view(uniformFrame(5000))));
-    ASSERT_TRUE(collector.add(Reference::FullOff, view(uniformFrame(5000))));
-    EXPECT_EQ(collector.means().front(), 5000u);
+// A reference never mixes frames of another kind, or frames taken at another range or integration
+// time (a collection resumed after the range was changed with the capture stopped).
+TEST(ReferenceCollector, FramesOfOtherSettingsStartAfresh) {
+    const struct {
+        Reference kind;
+        quorin::Conversion conversion;
+    } laterFrames[] = {
+        {Reference::FullOff, range150}, {Reference::FullOn, {4, 400}}, {Reference::FullOn, {25, 250}}};
+    for (const auto& later : laterFrames) {
+        ReferenceCollector collector;
+        for (int i = 0; i < 5; ++i)
+            collector.add(Reference::FullOn, view(uniformFrame(800000)), range150);
+        for (int i = 0; i < 14; ++i)
+            ASSERT_FALSE(collector.add(later.kind, view(uniformFrame(5000)), later.conversion));
+        ASSERT_TRUE(collector.add(later.kind, view(uniformFrame(5000)), later.conversion));
+        EXPECT_EQ(collector.means().front(), 5000u);
+        EXPECT_EQ(collector.conversion(), later.conversion);
+    }
 }
 
 // The noise map: each pixel's sample deviation (n − 1) of its 15 currents, clipped at zero signal as

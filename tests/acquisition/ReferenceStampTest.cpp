@@ -1,6 +1,7 @@
 // The settings stamp of the references: taken from the board's description, kept beside the
 // calibration files one reference at a time, and the words for what differs now, the weightiest first.
 #include "acquisition/ReferenceStamp.h"
+#include "device/AppliedConfiguration.h"
 #include "device/TimingPackets.h"
 #include "tests/support/ScopedLocale.h"
 
@@ -19,16 +20,11 @@ namespace {
 class BoardSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppliedConfiguration applied;
-        applied.note(modeSelectCommand(BoardMode::Goa));
-        std::array<int, 16> codes{};
-        codes.fill(zeroVoltCode);
-        codes[3] = voltageToCode(0.5);
-        applied.note(voltagePacket(codes));
-        std::array<std::int32_t, 16> goa{};
-        goa[goaTotalPeriodIndex] = 1'000'000; // 0.1 s
-        applied.note(goaPacket(goa));
-        describeAppliedBoard(applied, board);
+        board.mode = QStringLiteral("GOA");
+        for (std::size_t slot = 0; slot < dacChannels.size(); ++slot)
+            board.dacVoltages.push_back(DacVoltage{QString::fromLatin1(dacChannels[slot]),
+                                                   slot == 3 ? codeToVolts(voltageToCode(0.5)) : 0.0});
+        board.frameRate = 10.0;
         board.boardSerial = QStringLiteral("QS2024A001");
         board.currentRange = QStringLiteral("10nA");
         board.int0Time = 180;

@@ -2,10 +2,11 @@
 // from the driver calls and from what the board received.
 #include "tests/support/MainWindowFixture.h"
 
+#include "acquisition/Quorin_VideoThread.h"
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "runstate/ProcessState.h"
-#include "acquisition/Quorin_VideoThread.h"
+#include "session/BoardSession.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -115,7 +116,7 @@ TEST_F(BoardConnection, OpenConfiguresTheBridgeAndProvesTheBoardWithTheParameter
     const std::string console = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(text("pushButton_5"), "Close");
-    EXPECT_TRUE(deviceOpen);
+    EXPECT_TRUE(deviceOpen());
     EXPECT_TRUE(board().isOpen());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(console, "snid:QS2024A001\n0\nsnid:0\n");
@@ -126,7 +127,11 @@ TEST_F(BoardConnection, OpenConfiguresTheBridgeAndProvesTheBoardWithTheParameter
                                                  "timeouts 2000 1000", "write 6",         "status"};
     ASSERT_GE(calls.size(), configuration.size());
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + configuration.size()), configuration);
-    EXPECT_EQ(writes(board()), (std::vector<std::vector<std::uint8_t>>{bytesOf(quorin::parameterRequest())}));
+    // Once the board has answered, its parameter block is read whole: what it holds converts its
+    // currents from the first frame.
+    const auto request = bytesOf(quorin::parameterRequest());
+    EXPECT_EQ(writes(board()), (std::vector<std::vector<std::uint8_t>>{request, request}));
+    EXPECT_EQ(window->acquisitionThread()->conversion(), (quorin::Conversion{})) << "no capture yet";
     // Every read asks for what the status reported, and never more than the 256-byte reply buffer.
     for (std::size_t i = 0; i < calls.size(); ++i)
         if (calls[i].rfind("read", 0) == 0) {
@@ -140,13 +145,13 @@ TEST_F(BoardConnection, CloseThenOpenAgainRepeatsTheWholeHandshake) {
     ASSERT_EQ(text("pushButton_5"), "Close");
     pressOpenClose();
     EXPECT_EQ(text("pushButton_5"), "Open");
-    EXPECT_FALSE(deviceOpen);
+    EXPECT_FALSE(deviceOpen());
     EXPECT_FALSE(board().isOpen());
 
     pressOpenClose();
     EXPECT_EQ(text("pushButton_5"), "Close");
-    EXPECT_EQ(writes(board()), (std::vector<std::vector<std::uint8_t>>{bytesOf(quorin::parameterRequest()),
-                                                                       bytesOf(quorin::parameterRequest())}));
+    EXPECT_EQ(writes(board()), std::vector<std::vector<std::uint8_t>>(4, bytesOf(quorin::parameterRequest())))
+        << "each open: the handshake, then the parameter block";
     const auto calls = recorder->calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "bitmode 0 64"), 2);
 }
@@ -157,8 +162,19 @@ TEST_F(BoardConnection, BoardThatAnswersLateIsOpened) {
     board().setParameterAnswerDelay(quorin::bounds::handshakeWindow / 3);
     pressOpenClose();
     EXPECT_EQ(text("pushButton_5"), "Close");
-    EXPECT_TRUE(deviceOpen);
+    EXPECT_TRUE(deviceOpen());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A board that answers the handshake but never sends its whole parameter block is open all the same;
+// its currents assume 180 µs, and the status line says so.
+TEST_F(BoardConnection, ABoardThatDoesNotReportItsSettingsAssumes180Microseconds) {
+    board().setShortAnswers(16);
+    pressOpenClose();
+    EXPECT_EQ(text("pushButton_5"), "Close");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(text("label_save"), "The board did not report its settings: currents assume 180 µs");
+    EXPECT_EQ(stationBoard()->conversion(), (quorin::Conversion{25, 180}));
 }
 
 TEST_F(BoardConnection, SilentBoardIsClosedAgainAndReportedMissing) {
@@ -168,7 +184,7 @@ TEST_F(BoardConnection, SilentBoardIsClosedAgainAndReportedMissing) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, quorin::bounds::handshakeWindow);
     EXPECT_EQ(messages, QStringList{noDevice});
     EXPECT_EQ(text("pushButton_5"), "Open");
-    EXPECT_FALSE(deviceOpen);
+    EXPECT_FALSE(deviceOpen());
     EXPECT_FALSE(board().isOpen());
 
     const auto calls = recorder->calls();
@@ -181,7 +197,7 @@ TEST_F(BoardConnection, UnpluggedBoardCannotBeOpened) {
     pressOpenClose();
     EXPECT_EQ(messages, QStringList{noDevice});
     EXPECT_EQ(text("pushButton_5"), "Open");
-    EXPECT_FALSE(deviceOpen);
+    EXPECT_FALSE(deviceOpen());
     const auto calls = recorder->calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "reset"), 0) << "no configuration after a failed open";
 }
@@ -191,13 +207,13 @@ TEST_F(BoardConnection, CloseDuringCaptureStopsTheLoopBeforeClosingTheHandle) {
     pressOpenClose();
     ASSERT_EQ(text("pushButton_5"), "Close");
     click("pushButton_2");
-    ASSERT_TRUE(captureRunning);
+    ASSERT_TRUE(captureRunning());
     QTRY_VERIFY_WITH_TIMEOUT(board().framesSynthesised() > 0, 5000);
 
     pressOpenClose();
     EXPECT_EQ(text("pushButton_5"), "Open");
-    EXPECT_FALSE(deviceOpen);
-    EXPECT_FALSE(captureRunning);
+    EXPECT_FALSE(deviceOpen());
+    EXPECT_FALSE(captureRunning());
     EXPECT_FALSE(window->acquisitionThread()->isRunning());
     EXPECT_EQ(text("label_Running"), "   Stop");
     EXPECT_EQ(text("pushButton_2"), "Capture");
@@ -239,7 +255,7 @@ TEST_P(BoardList, SelectorListsSerialsInDriverOrderAndOpensTheSelectedOne) {
     if (GetParam().serials.empty()) {
         EXPECT_EQ(messages, QStringList{noDevice});
         EXPECT_EQ(text("pushButton_5"), "Open");
-        EXPECT_FALSE(deviceOpen);
+        EXPECT_FALSE(deviceOpen());
         return;
     }
     EXPECT_EQ(text("pushButton_5"), "Close");

@@ -2,8 +2,8 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include "app/FullScreenLayouts.h"
-#include "runstate/ProcessState.h"
 #include "app/WindowState.h"
+#include "runstate/ProcessState.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -133,8 +133,10 @@ class FullScreenWhileCapturing : public FullScreen {};
 // A running capture draws its next frame at the new size; the switch must not redraw an old one.
 TEST_P(FullScreenWhileCapturing, MovesPanelsWithoutRedrawingThePicture) {
     window->show();
+    openBoard();
+    board().setStalled(true); // a capture that shows nothing before the switch
+    click("pushButton_2");
     lastImage = QImage(750, 750, QImage::Format_Grayscale8);
-    captureRunning = true;
     pressScreenExchange();
     EXPECT_EQ(displaySize, 880);
     EXPECT_TRUE(find<QLabel>("label")->pixmap(Qt::ReturnByValue).isNull());

@@ -1,25 +1,39 @@
 #include "app/WindowState.h"
-#include "runstate/FramePeriod.h"
-#include "runstate/IntegrationTime.h"
+#include "device/Bounds.h"
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
+#include "session/BoardSession.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-TEST(RunState, OneInstanceStartingWithTheDefaultSaveName) {
+namespace {
+
+// The run state is a view of the station's board: one is there, as the main window makes it.
+class RunState : public ::testing::Test {
+protected:
+    void SetUp() override { setStationBoard(&board); }
+    void TearDown() override { setStationBoard(nullptr); }
+    quorin::BoardSession board;
+};
+
+} // namespace
+
+TEST_F(RunState, OneInstanceStartingWithTheDefaultSaveName) {
     RunningDataManager* first = RunningDataManager::instance();
     EXPECT_EQ(first, RunningDataManager::instance());
     EXPECT_EQ(first->saveName(), QStringLiteral("name"));
     EXPECT_EQ(first->rotationAngle(), 0);
     EXPECT_EQ(first->mirrorOn(), 0);
     EXPECT_FALSE(first->sharedVariable());
-    EXPECT_TRUE(acquisitionRunning.load());
+    EXPECT_TRUE(acquisitionRunning());
+    EXPECT_FALSE(deviceOpen());
+    EXPECT_EQ(deviceHandle(), nullptr);
     EXPECT_EQ(displaySize, 600);
 }
 
-TEST(RunState, SharedVariableSignalsOnlyChangesOfItsLowByte) {
+TEST_F(RunState, SharedVariableSignalsOnlyChangesOfItsLowByte) {
     RunningDataManager* state = RunningDataManager::instance();
     QSignalSpy changed(state, &RunningDataManager::sharedVariableChanged);
     state->setSharedVariable(1);
@@ -39,7 +53,8 @@ TEST(RunState, SharedVariableSignalsOnlyChangesOfItsLowByte) {
     state->setSharedVariable(0);
 }
 
-TEST(RunState, RotationStepsAQuarterTurnAndWrapsToZero) {
+// The orientation is the station board's capture's: what the run state steps, its frames carry.
+TEST_F(RunState, RotationStepsAQuarterTurnAndWrapsToZero) {
     RunningDataManager* state = RunningDataManager::instance();
     ASSERT_EQ(state->rotationAngle(), 0);
     std::vector<int> angles;
@@ -47,32 +62,14 @@ TEST(RunState, RotationStepsAQuarterTurnAndWrapsToZero) {
         angles.push_back(state->stepRotation());
     EXPECT_EQ(angles, (std::vector<int>{90, 180, 270, 0, 90}));
     EXPECT_EQ(state->rotationAngle(), 90);
+    state->setMirrorOn(1);
+    EXPECT_EQ(board.capture().orientation(), (quorin::Orientation{90, true}));
 }
 
-// The loop's silence bound: three periods of the slowest timing the board was given, at least a second.
-TEST(RunState, SilenceBoundFollowsTheLongestFramePeriodGiven) {
+// The loop's silence bound: three periods of the slowest timing the board holds, at least a second.
+TEST(SilenceBound, FollowsTheLongestFramePeriod) {
     using namespace std::chrono_literals;
-    struct Case {
-        std::int32_t goaTicks, scanTicks; // total periods, 0.1 µs
-        std::chrono::microseconds bound;
-    };
-    for (const Case& c : {Case{0, 0, 1s}, Case{0, 1'111'111, 1s}, Case{0, 20'000'000, 6s},
-                          Case{20'000'000, 1'111'111, 6s}, Case{5'000'000, -3, 1500ms}}) {
-        quorin::noteFramePeriod(quorin::BoardMode::Goa, c.goaTicks);
-        quorin::noteFramePeriod(quorin::BoardMode::Scan, c.scanTicks);
-        EXPECT_EQ(quorin::frameSilenceBound(), c.bound) << c.goaTicks << " " << c.scanTicks;
-    }
-    quorin::noteFramePeriod(quorin::BoardMode::Goa, 0);
-    quorin::noteFramePeriod(quorin::BoardMode::Scan, 0);
-}
-
-// The integration time the published frames are scaled with: the last one given, and the default
-// before any and in place of one that gives no current.
-TEST(RunState, IntegrationTimeInForceIsTheLastGivenOrTheDefault) {
-    EXPECT_EQ(quorin::integrationTimeInForce(), 180);
-    for (const auto& [given, inForce] :
-         {std::pair{166, 166}, {4000, 4000}, {0, 180}, {250, 250}, {-5, 180}}) {
-        quorin::noteIntegrationTime(given);
-        EXPECT_EQ(quorin::integrationTimeInForce(), inForce) << given;
-    }
+    for (const auto& [period, bound] :
+         {std::pair{0us, 1000000us}, {111111us, 1000000us}, {500000us, 1500000us}, {2000000us, 6000000us}})
+        EXPECT_EQ(quorin::bounds::frameSilenceBound(period), bound) << period.count();
 }

@@ -21,13 +21,13 @@ class Station : public MainWindowFixture {};
 TEST_F(Station, ClosingWithACaptureRunningStopsTheLoopAndReleasesTheWindow) {
     openBoard();
     click("pushButton_2");
-    ASSERT_TRUE(captureRunning);
+    ASSERT_TRUE(captureRunning());
     QTRY_VERIFY_WITH_TIMEOUT(board().framesSynthesised() > 0, 5000);
 
     window->close();
     EXPECT_TRUE(quorin::closeStation(std::move(window)));
     EXPECT_EQ(developerWindow, nullptr);
-    EXPECT_FALSE(acquisitionRunning.load());
+    EXPECT_EQ(stationBoard(), nullptr) << "the board session went with its window";
     // The loop is gone: the board is asked for no further block.
     const std::size_t frames = board().framesSynthesised();
     QTest::qWait(100);

@@ -80,6 +80,11 @@ protected:
         takeReference(sim::LightSource::Dark, "pushButton_low", "Full-Off set success");
         takeReference(sim::LightSource::FullLight, "pushButton_max", "Full-On set success");
     }
+    // The first value of a calibration file.
+    static double firstValue(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readLine().split(',').value(0).toDouble() : -1;
+    }
     QJsonObject readJson(const QString& path) const {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -109,11 +114,10 @@ TEST_F(Calibration, DarkAndFullLightReferencesFlattenThePictureAndTheToggleSwitc
     const double uncalibratedScene = greySpread();
 
     board().setLightSource(sim::LightSource::Dark);
-    greySpread(); // a picture under the new light: the collection starts after it
-    int0Field()->clear();
+    greySpread();                 // a picture under the new light: the collection starts after it
+    int0Field()->setText("4000"); // typed, never sent: it converts nothing
     click("pushButton_low");
     EXPECT_EQ(messages, QStringList{"Ready to get the darkest frame."});
-    EXPECT_EQ(thread().int0Time.load(), 180) << "an empty INT0 counts as 180 µs";
     // The two references share one store, so the other waits.
     messages.clear();
     click("pushButton_max");
@@ -123,12 +127,18 @@ TEST_F(Calibration, DarkAndFullLightReferencesFlattenThePictureAndTheToggleSwitc
 
     board().setLightSource(sim::LightSource::FullLight);
     greySpread();
-    int0Field()->setText("250");
     messages.clear();
     click("pushButton_max");
     EXPECT_EQ(messages, QStringList{"Ready to get the brightest frame."});
-    EXPECT_EQ(thread().int0Time.load(), 250);
     awaitStatus("Full-On set success");
+    // Both current files in the conversion the frames were taken with: the board's 166 µs at 150nA.
+    for (const char* kind : {"OFF", "ON"}) {
+        const double mean = firstValue(QStringLiteral("Calibration/%1_calibration.csv").arg(kind));
+        const double expected = currentValue(static_cast<std::uint32_t>(mean), 25, 166);
+        EXPECT_NEAR(firstValue(QStringLiteral("Calibration/%1_Current_calibration.csv").arg(kind)), expected,
+                    1e-5 * expected)
+            << kind;
+    }
     const auto collected = maps();
     const auto [calibratedMean, calibrated] = greyStatistics();
 
@@ -311,6 +321,7 @@ TEST_F(Calibration, DefectCorrectionFillsThePictureOnly) {
 // switched on again, names the difference in the status line.
 TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
     openBoard();
+    click("pushButton_11");                              // the panel's voltages
     find<QRadioButton>("radioButton")->setChecked(true); // 150nA
     click("pushButton_6");
     ASSERT_EQ(text("label_save"), "Current set success");
@@ -324,7 +335,7 @@ TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
     EXPECT_EQ(stamp["chipType"].toString(), "Type A");
     EXPECT_EQ(stamp["int0Time"].toDouble(), 166.0);
     EXPECT_NEAR(stamp["frameRate"].toDouble(), 9.0, 1e-3);
-    EXPECT_TRUE(stamp["dacVolts"].isNull()) << "no voltages were given";
+    EXPECT_EQ(stamp["dacVolts"].toObject().size(), 16) << "the voltages the board holds";
     EXPECT_TRUE(stamp["time"].toString().endsWith('Z'));
 
     // Stop (once the button takes clicks again): the board takes settings again.

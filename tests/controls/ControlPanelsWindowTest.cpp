@@ -2,12 +2,12 @@
 // what the board receives, in which order and with which pauses, and what the operator sees.
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/WindowState.h"
-#include "controls/SettingPanels.h"
 #include "controls/SettingsModel.h"
 #include "developer/Developer_Mode.h"
 #include "device/TimingPackets.h"
-#include "runstate/AppliedToBoard.h"
 #include "runstate/ProcessState.h"
+#include "session/BoardSession.h"
+#include "session/SettingPanels.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QLineEdit>
@@ -77,7 +77,7 @@ TEST_P(PanelRefusal, SendsNothingAndChangesNothing) {
         EXPECT_FALSE(configures(bytes)) << "a setting reached the board";
     EXPECT_EQ(text("label_save"), QString());
     EXPECT_EQ(field(46), QStringLiteral("12.00"));
-    EXPECT_EQ(window->acquisitionThread()->rangeFactor.load(), 25);
+    EXPECT_EQ(stationBoard()->conversion().rangeFactor, 25);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +199,7 @@ TEST_F(ControlPanels, CurrentRangeSendsAdcScanGoaWithDerivedTimingsAndSetsTheFac
         EXPECT_EQ(writtenBytes(), expected);
         EXPECT_EQ(board().int0Ticks(), std::uint32_t(step.int0 * ticksPerMicrosecond));
         EXPECT_EQ(developerWindow->integrationTime(), step.int0);
-        EXPECT_EQ(window->acquisitionThread()->rangeFactor.load(), step.rangeFactor);
+        EXPECT_EQ(stationBoard()->conversion(), (Conversion{step.rangeFactor, step.int0}));
         EXPECT_EQ(text("label_save"), QStringLiteral("Current set success"));
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     }
@@ -236,7 +236,7 @@ TEST_P(UnreachableBoard, WriteTellsTheOperatorAndShowsNoSuccess) {
     EXPECT_EQ(messages, QStringList{QStringLiteral("Cannot reach the board")});
     EXPECT_EQ(text("label_save"), QString());
     EXPECT_EQ(field(46), voltage) << "the chip's voltages replaced the operator's";
-    EXPECT_EQ(window->acquisitionThread()->rangeFactor.load(), 25);
+    EXPECT_EQ(stationBoard()->conversion().rangeFactor, 25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, UnreachableBoard,
@@ -261,35 +261,38 @@ TEST_F(ControlPanels, WhatTheBoardTookIsRememberedInTheOrderApplied) {
     click("pushButton_switch");
     click("pushButton_11"); // the voltages again, now in the Type B slots
 
-    const auto kinds = [] {
+    const BoardState& state = stationBoard()->state();
+    const auto kinds = [&state] {
         std::vector<std::uint8_t> types;
-        for (const Bytes& packet : appliedConfiguration.packets())
+        for (const Bytes& packet : state.given().packets())
             types.push_back(packet[3]);
         return types;
     };
     using namespace packetType;
     EXPECT_EQ(kinds(), (std::vector<std::uint8_t>{adc, scan, goa, modeSelect, voltage}));
-    EXPECT_EQ(appliedConfiguration.mode(), BoardMode::Goa);
-    EXPECT_DOUBLE_EQ(*appliedConfiguration.framesPerSecond(), 5.0);
+    EXPECT_EQ(state.mode(), BoardMode::Goa);
+    EXPECT_DOUBLE_EQ(*state.framesPerSecond(), 5.0);
+    EXPECT_EQ(state.currentRangeName(), "10nA");
+    EXPECT_EQ(state.chipTypeName(), "Type B");
     FT_STATUS status = FT_OK;
-    const ReadBack readBack = readParameterBlock(deviceHandle, status);
+    const ReadBack readBack = readParameterBlock(deviceHandle(), status);
     ASSERT_EQ(readBack.outcome, ReadBackOutcome::Complete);
-    EXPECT_TRUE(appliedConfiguration.differencesFrom(readBack.block).empty());
+    EXPECT_TRUE(state.given().differencesFrom(readBack.block).empty());
 
     board().unplug(); // a write that fails is not remembered
     click("pushButton_11");
     EXPECT_EQ(kinds().back(), voltage);
-    EXPECT_EQ(appliedConfiguration.packets().size(), 5u);
+    EXPECT_EQ(state.given().packets().size(), 5u);
 }
 
 TEST_F(ControlPanels, DeveloperWindowFollowsCloseAndOpen) {
     openBoard();
-    const FT_HANDLE first = deviceHandle;
+    const FT_HANDLE first = deviceHandle();
     click("pushButton_5");
-    EXPECT_EQ(developerWindow->deviceHandle, nullptr);
+    EXPECT_EQ(developerWindow->deviceHandle(), nullptr);
     openQuietly();
-    ASSERT_NE(deviceHandle, first);
-    EXPECT_EQ(developerWindow->deviceHandle, deviceHandle);
+    ASSERT_NE(deviceHandle(), first);
+    EXPECT_EQ(developerWindow->deviceHandle(), deviceHandle());
 
     developerWindow->findChild<QRadioButton*>(QStringLiteral("radioGOA"))->setChecked(true);
     developerWindow->findChild<QPushButton*>(QStringLiteral("pushButton_switch"))->click();

@@ -1,9 +1,9 @@
 // The developer gate and the contact dialog on the real main window.
+#include "app/WindowState.h"
 #include "controls/ConnectDialog.h"
 #include "developer/Developer_Mode.h"
-#include "tests/support/MainWindowFixture.h"
 #include "runstate/ProcessState.h"
-#include "app/WindowState.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/QStringPrinting.h"
 
 #include <QApplication>
@@ -75,8 +75,8 @@ TEST_F(DeveloperGate, OnlyTheExactPasswordOpensTheDeveloperWindow) {
     ASSERT_TRUE(developerWindow);
     EXPECT_TRUE(developerWindow->isVisible());
     EXPECT_EQ(developerWindow->minimumSize(), developerWindow->maximumSize());
-    EXPECT_EQ(developerWindow->deviceHandle, deviceHandle);
-    EXPECT_NE(developerWindow->deviceHandle, nullptr);
+    EXPECT_EQ(developerWindow->deviceHandle(), deviceHandle());
+    EXPECT_NE(developerWindow->deviceHandle(), nullptr);
 }
 
 TEST_F(DeveloperGate, EyeButtonAlternatesMaskAndImage) {

@@ -3,8 +3,8 @@
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/IntegrationTime.h"
 #include "runstate/RunningDataManager.h"
+#include "session/BoardSession.h"
 #include "sim/SimulatedBoard.h"
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/ScopedLocale.h"
@@ -29,11 +29,11 @@ protected:
         previousDialogs = dialogs::install({[this](const QString& text) { messages << text; }, {}, {}});
         RunningDataManager::instance()->setSharedVariable(0);
         ASSERT_EQ(FT_OpenEx(sim::defaultSerial, FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
-        window.deviceHandle = handle;
+        session.adopt(handle, sim::defaultSerial);
+        window.setBoard(&session);
     }
     void TearDown() override {
-        noteIntegrationTime(0);
-        FT_Close(handle);
+        session.close();
         dialogs::install(previousDialogs);
         driver::installBackend(nullptr);
     }
@@ -67,6 +67,7 @@ protected:
     dialogs::Handlers previousDialogs;
     QStringList messages;
     FT_HANDLE handle = nullptr;
+    BoardSession session;
     DevelopView window;
 };
 
@@ -165,28 +166,32 @@ TEST_F(DeveloperOnSimulatedBoard, StalledBoardReturnsControlWithinTheBound) {
     EXPECT_EQ(listing(), before);
 }
 
-// The integration time the station scales live currents with is the one the board holds: given by an
+// The integration time the board's currents are converted with is the one the board holds: given by an
 // ADC packet that reached it, or read back; not one merely typed, nor one whose packet was lost.
-TEST_F(DeveloperOnSimulatedBoard, TheIntegrationTimeInForceIsTheOneTheBoardHolds) {
-    EXPECT_EQ(integrationTimeInForce(), defaultIntegrationTime);
+TEST_F(DeveloperOnSimulatedBoard, TheIntegrationTimeConvertingIsTheOneTheBoardHolds) {
+    const auto int0 = [this] { return session.conversion().int0Time; };
+    EXPECT_FALSE(session.state().integrationTimeKnown()) << "nothing read from the adopted handle";
+    EXPECT_EQ(int0(), Conversion{}.int0Time);
     setText("lineEdit_int0", "250");
     setText("lineEdit_int1", "400");
-    setText("lineEdit_cfgreg", "1bf");
+    setText("lineEdit_cfgreg", "180");
     click("pushButton_adc");
-    EXPECT_EQ(integrationTimeInForce(), 250);
+    EXPECT_EQ(int0(), 250);
+    EXPECT_EQ(session.conversion().rangeFactor, 4) << "the small ranges' ADC configuration";
 
     setText("lineEdit_int0", "400");
-    EXPECT_EQ(integrationTimeInForce(), 250) << "typed, not sent";
+    EXPECT_EQ(int0(), 250) << "typed, not sent";
     board().unplug();
     click("pushButton_adc");
     EXPECT_EQ(messages, QStringList{"Cannot reach the board"});
-    EXPECT_EQ(integrationTimeInForce(), 250) << "the packet never reached the board";
+    EXPECT_EQ(int0(), 250) << "the packet never reached the board";
 
     board().plugBack(); // fresh from the box: 166 µs
-    FT_Close(handle);
+    session.close();
     ASSERT_EQ(FT_OpenEx(sim::defaultSerial, FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK);
-    window.deviceHandle = handle;
+    session.adopt(handle, sim::defaultSerial);
     click("pushButton_readparam");
     EXPECT_EQ(text("lineEdit_int0"), "166");
-    EXPECT_EQ(integrationTimeInForce(), 166);
+    EXPECT_EQ(int0(), 166);
+    EXPECT_EQ(session.conversion().rangeFactor, 25);
 }

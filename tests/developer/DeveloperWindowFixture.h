@@ -1,13 +1,14 @@
 // A developer window on a scripted board, with the operator's message boxes recorded.
 #pragma once
 
+#include "developer/Developer_Mode.h"
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
-#include "developer/Developer_Mode.h"
 #include "dialogs/OperatorDialogs.h"
-#include "tests/support/QStringPrinting.h"
 #include "runstate/RunningDataManager.h"
+#include "session/BoardSession.h"
 #include "tests/developer/ScriptedBoard.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +24,8 @@ protected:
         previousDialogs =
             quorin::dialogs::install({[this](const QString& text) { messages << text; }, {}, {}});
         RunningDataManager::instance()->setSharedVariable(0);
-        window.deviceHandle = ScriptedBoard::handle;
+        session.adopt(ScriptedBoard::handle, "scripted");
+        window.setBoard(&session);
     }
     void TearDown() override {
         RunningDataManager::instance()->setSharedVariable(0);
@@ -57,5 +59,6 @@ protected:
     std::shared_ptr<ScriptedBoard> board;
     quorin::dialogs::Handlers previousDialogs;
     QStringList messages;
+    quorin::BoardSession session;
     DevelopView window;
 };

@@ -89,15 +89,16 @@ TEST_F(DeveloperWindowTest, ModeSwitchSendsTheCheckedMode) {
     ASSERT_EQ(board->writes.size(), 4u);
     expectConfiguration(0, {0xFF, 0xAA, 0x00, 0xA4, 0x0D, 0xEB, 0x02, 0x02});
     expectConfiguration(2, {0xFF, 0xAA, 0x00, 0xA4, 0x0D, 0xEB, 0x01, 0x01});
-    EXPECT_EQ(window.lastStatus, FT_OK);
+    EXPECT_EQ(window.lastStatus(), FT_OK);
 }
 
 TEST_F(DeveloperWindowTest, WithoutABoardWritesFailVisibly) {
-    window.deviceHandle = nullptr;
+    session.close();
+    board->writes.clear();
     click("pushButton_switch");
     EXPECT_TRUE(board->writes.empty());
     EXPECT_EQ(messages, QStringList{"Cannot reach the board"});
-    EXPECT_NE(window.lastStatus, FT_OK);
+    EXPECT_EQ(window.deviceHandle(), nullptr);
 }
 
 TEST_F(DeveloperWindowTest, EveryBoardWriteIsRefusedDuringCapture) {

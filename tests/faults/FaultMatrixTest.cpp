@@ -5,8 +5,8 @@
 // bound, and a recording left whole files of the frames it reports.
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
-#include "runstate/FramePeriod.h"
 #include "runstate/ProcessState.h"
+#include "session/BoardSession.h"
 #include "tests/faults/FaultSession.h"
 
 #include <QLabel>
@@ -310,7 +310,8 @@ TEST_P(FaultMatrix, OperatorSeesTheFaultAndTheStationRecovers) {
     // open board is found lost by the station's next look at it.
     waitFor([&] { return messages.size() >= row.messages.size(); }, 20s);
     const auto bound = std::max<std::chrono::milliseconds>(
-                           std::chrono::duration_cast<std::chrono::milliseconds>(frameSilenceBound()),
+                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                               bounds::frameSilenceBound(stationBoard()->state().longestFramePeriod())),
                            2 * bounds::boardWatchInterval) +
                        boundSlack;
     if (*row.status) {

@@ -4,8 +4,8 @@
 // switch off the station behaves as it always has.
 #include "controls/SettingsModel.h"
 #include "device/Bounds.h"
-#include "runstate/AppliedToBoard.h"
 #include "runstate/ProcessState.h"
+#include "session/BoardSession.h"
 #include "tests/faults/FaultSession.h"
 #include "tests/support/RestoringWrites.h"
 
@@ -46,7 +46,7 @@ protected:
         click(QStringLiteral("pushButton_switch"));
         click(QStringLiteral("pushButton_11"));
         messages.clear();
-        ASSERT_EQ(appliedConfiguration.packets().size(), 5u);
+        ASSERT_EQ(stationBoard()->state().given().packets().size(), 5u);
         configured = board().appliedConfiguration();
         ASSERT_NE(configured, sim::BoardConfiguration::fresh());
     }
@@ -132,7 +132,7 @@ TEST_P(BoardLostAndBack, StationRestoresTheBoardByItself) {
     recordSince("lossToWaitingMs", lost);
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Open"));
     EXPECT_EQ(text(QStringLiteral("label_Running")), QStringLiteral("   Stop"));
-    EXPECT_FALSE(deviceOpen);
+    EXPECT_FALSE(deviceOpen());
     const QRegularExpression notice(QString::fromLatin1(c.notice ? c.notice : "^$"));
     if (c.notice) {
         ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
@@ -153,8 +153,8 @@ TEST_P(BoardLostAndBack, StationRestoresTheBoardByItself) {
     recordSince("plugBackToBoardBackMs", pluggedBack);
     recordSince("lossToBoardBackMs", lost);
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Close"));
-    EXPECT_TRUE(deviceOpen);
-    EXPECT_EQ(configurationWrites(), restoringWrites(appliedConfiguration));
+    EXPECT_TRUE(deviceOpen());
+    EXPECT_EQ(configurationWrites(), restoringWrites(stationBoard()->state().given()));
     EXPECT_EQ(board().appliedConfiguration(), configured);
 
     if (capturing) {
@@ -263,7 +263,7 @@ TEST_F(Reconnect, OpeningTheLostBoardByHandRestoresIt) {
     click(QStringLiteral("pushButton_5"));
     EXPECT_EQ(text(QStringLiteral("label_save")), restored);
     EXPECT_EQ(text(QStringLiteral("pushButton_5")), QStringLiteral("Close"));
-    EXPECT_EQ(configurationWrites(), restoringWrites(appliedConfiguration));
+    EXPECT_EQ(configurationWrites(), restoringWrites(stationBoard()->state().given()));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
@@ -294,7 +294,7 @@ TEST_F(TwoBoards, OpeningAnotherBoardEndsTheWaitingAndForgetsTheFirstBoardsSetti
     find<QComboBox>(QStringLiteral("comboBox"))->setCurrentIndex(1);
     openBoard();
     EXPECT_TRUE(board(1).isOpen());
-    EXPECT_TRUE(appliedConfiguration.empty());
+    EXPECT_TRUE(stationBoard()->state().given().empty());
     EXPECT_EQ(text(QStringLiteral("label_save")), QString());
 
     board().plugBack();

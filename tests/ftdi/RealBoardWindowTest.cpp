@@ -1,7 +1,7 @@
 // The main window's board selector and Open / Close on the real-board backend, over a fake libftdi.
 #include "device/CommandFrames.h"
-#include "tests/ftdi/FakeFtdi.h"
 #include "device/ftdi/FtdiBackend.h"
+#include "tests/ftdi/FakeFtdi.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QComboBox>
@@ -57,13 +57,17 @@ TEST_F(ABoardOnAnFt2232h, OpensByTheListedSerialAndCloses) {
     click("pushButton_5");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(text("pushButton_5"), "Close");
+    // The handshake, then the parameter block read whole.
     const Frame request = parameterRequest();
-    EXPECT_EQ(fake.written(), Bytes(request.begin(), request.end()));
+    Bytes twice(request.begin(), request.end());
+    twice.insert(twice.end(), request.begin(), request.end());
+    EXPECT_EQ(fake.written(), twice);
 
     click("pushButton_5");
     EXPECT_EQ(text("pushButton_5"), "Open");
-    EXPECT_EQ(fake.calls(), (std::vector<std::string>{
-                                "open FT222222 A", "reset", "flush both", "bitmode 00 00", "bitmode 00 40",
-                                "read chunk 16384", "write chunk 65536", "latency 2", "flow 0100",
-                                "timeouts 2000 1000", "bitmode 00 00", "close", "free"}));
+    EXPECT_EQ(fake.calls(),
+              (std::vector<std::string>{"open FT222222 A", "reset", "flush both", "bitmode 00 00",
+                                        "bitmode 00 40", "read chunk 16384", "write chunk 65536", "latency 2",
+                                        "flow 0100", "timeouts 2000 1000", "timeouts 1000 1000", "flush in",
+                                        "bitmode 00 00", "close", "free"}));
 }

@@ -19,24 +19,25 @@ namespace {
 // The one place that states the layers: each folder may include its own headers and those of the
 // folders listed beside it; every other direction is forbidden. A new folder gets a row here.
 const std::map<std::string, std::set<std::string>> allowedIncludes = {
-    {"device", {}},                          // the link to the board, below everything
-    {"runstate", {"device"}},                // run state shared by windows and the thread
-    {"sim", {"device"}},                     // the simulated board behind the driver API
-    {"usbsim", {"device", "sim"}},           // the simulated board behind an emulated USB bridge
-    {"dialogs", {}},                         // the seam for message boxes and file dialogs
-    {"resources", {}},                       // the image bundle
-    {"acquisition", {"device", "runstate"}}, // the pipeline speaks to windows by signals only
-    {"measure", {"device", "runstate", "acquisition", "dialogs"}}, // measurements over published frames
-    {"controls", {"device", "runstate", "dialogs"}}, // settings file and the main window's panels
-    {"developer", {"device", "runstate", "dialogs"}},
+    {"device", {}},                         // the link to the board, below everything
+    {"sim", {"device"}},                    // the simulated board behind the driver API
+    {"usbsim", {"device", "sim"}},          // the simulated board behind an emulated USB bridge
+    {"dialogs", {}},                        // the seam for message boxes and file dialogs
+    {"resources", {}},                      // the image bundle
+    {"acquisition", {"device"}},            // the pipeline speaks to its front end by signals only
+    {"session", {"device", "acquisition"}}, // one board: open, settings, restore, capture, recording plan
+    {"runstate", {"device", "acquisition", "session"}}, // the main window's board under its own names
+    {"measure", {"device", "acquisition", "dialogs"}},  // measurements over published frames
+    {"controls", {"device", "dialogs"}},                // settings file and the main window's dialogs
+    {"developer", {"device", "session", "runstate", "dialogs"}},
     {"app",
-     {"device", "runstate", "dialogs", "resources", "acquisition", "measure", "controls", "developer",
-      "sim"}},
-    {"acquire", {"device", "runstate", "acquisition", "controls", "sim"}}, // quorin-acquire, the headless front end
-    {"bench", {"device", "runstate", "acquisition", "measure", "sim", "usbsim"}},
+     {"device", "session", "runstate", "dialogs", "resources", "acquisition", "measure", "controls",
+      "developer", "sim"}},
+    {"acquire", {"device", "acquisition", "session", "sim"}}, // quorin-acquire, the headless front end
+    {"bench", {"device", "acquisition", "session", "measure", "sim", "usbsim"}},
     {"tests",
-     {"device", "runstate", "sim", "usbsim", "dialogs", "resources", "acquisition", "measure", "controls",
-      "developer", "app", "acquire", "tools"}},
+     {"device", "session", "runstate", "sim", "usbsim", "dialogs", "resources", "acquisition", "measure",
+      "controls", "developer", "app", "acquire", "tools"}},
     {"tools", {}},
 };
 
@@ -135,9 +136,9 @@ protected:
 
 TEST_F(LayeringFixture, AllowedDirectionsAndSystemHeadersPass) {
     write("device/Link.h", "#pragma once\n#include <vector>\n");
-    write("runstate/State.cpp", "#include \"runstate/State.h\"\n#include \"device/Link.h\"\n");
-    write("acquisition/Loop.cpp",
-          "#include \"device/Link.h\"\n#include \"runstate/State.h\"\n#include <QImage>\n");
+    write("runstate/State.cpp", "#include \"runstate/State.h\"\n#include \"session/Board.h\"\n");
+    write("session/Board.cpp", "#include \"acquisition/Loop.h\"\n#include \"device/Link.h\"\n");
+    write("acquisition/Loop.cpp", "#include \"device/Link.h\"\n#include <QImage>\n");
     write("app/Window.cpp", "#include \"acquisition/Loop.h\"\n#include \"controls/Panel.h\"\n");
     write("build-asan/generated/moc_Window.cpp", "#include \"Window.h\"\n");
     EXPECT_TRUE(layeringViolations(root_).empty()) << describe(layeringViolations(root_));
@@ -152,7 +153,8 @@ TEST_F(LayeringFixture, EachForbiddenDirectionIsReported) {
         {"device/Link.cpp", "acquisition/Loop.h"},     {"device/Link2.cpp", "sim/Board.h"},
         {"runstate/State.cpp", "app/Window.h"},        {"sim/Board.cpp", "controls/Panel.h"},
         {"acquisition/Loop.cpp", "app/Window.h"},      {"acquisition/Loop2.cpp", "developer/View.h"},
-        {"acquisition/Loop3.cpp", "controls/Panel.h"},
+        {"acquisition/Loop3.cpp", "controls/Panel.h"}, {"acquisition/Loop4.cpp", "runstate/State.h"},
+        {"session/Board.cpp", "runstate/State.h"},
     };
     for (const auto& c : cases)
         write(c.file, std::string("#include \"") + c.include + "\"\n");

@@ -42,7 +42,8 @@ std::vector<SavedFrame> spreadFrames() {
             for (std::size_t b = 0; b < frame::sampleBytes; ++b)
                 raw[p * frame::sampleBytes + b] = static_cast<std::uint8_t>(sample >> (8 * b));
         }
-        frames.emplace_back(std::span<const std::uint8_t, frame::frameBytes>(raw.data(), frame::frameBytes));
+        frames.emplace_back(std::span<const std::uint8_t, frame::frameBytes>(raw.data(), frame::frameBytes),
+                            Conversion{4, 166});
     }
     return frames;
 }
@@ -60,7 +61,7 @@ QStringList writeEveryFile(const QDir& dir) {
     EXPECT_TRUE(writeCurrentFile(dir.filePath("current.csv"), means, 25, 180));
 
     const std::vector<SavedFrame> frames = spreadFrames();
-    EXPECT_EQ(writeCurrentValueFile(dir.filePath("data.csv"), frames, 4, 166), FileWrite::Written);
+    EXPECT_EQ(writeCurrentValueFile(dir.filePath("data.csv"), frames), FileWrite::Written);
     EXPECT_EQ(writeRawSampleFile(dir.filePath("raw.csv"), frames), FileWrite::Written);
     return {"quorin_info.json", "mean.csv", "current.csv", "data.csv", "raw.csv"};
 }

@@ -17,8 +17,8 @@ std::shared_ptr<CapturedFrame> frameOf(CodeOf codeOf, int rangeFactor = 25, int 
         for (int column = 0; column < frame::side; ++column)
             frame->samples[static_cast<std::size_t>(row * frame::side + column)] =
                 static_cast<std::uint32_t>(codeOf(row, column));
-    frame->rangeFactor = rangeFactor;
-    frame->int0Time = int0Time;
+    frame->conversion.rangeFactor = rangeFactor;
+    frame->conversion.int0Time = int0Time;
     return frame;
 }
 

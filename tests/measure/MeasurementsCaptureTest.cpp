@@ -162,8 +162,37 @@ TEST_F(MeasurementsCapture, HoveringAPixelShowsItsCodeAndCurrent) {
     EXPECT_EQ(text("pixelValue"), QStringLiteral("Row %1, column %2").arg(pixel->y()).arg(pixel->x()));
     EXPECT_EQ(text("codeValue"), QString::number(code));
     EXPECT_EQ(text("pixelCurrentValue"), nA(currentValue(code, 4, 400)));
-    EXPECT_EQ(thread().int0Time.load(), 180) << "no recording or reference was armed";
+    EXPECT_EQ(live().latest()->conversion, (Conversion{4, 400})) << "the frame carries the board's own";
     stopAndSettle();
+
+    // Turned again with the capture stopped: the picture shown is still the one turned by 90°, and the
+    // inspector names the pixel that picture shows there.
+    click("pushButton_rotate");
+    EXPECT_EQ(RunningDataManager::instance()->rotationAngle(), 180);
+    QMouseEvent again(QEvent::MouseMove, at, label->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(label, &again);
+    EXPECT_EQ(text("pixelValue"), QStringLiteral("Row %1, column %2").arg(pixel->y()).arg(pixel->x()));
+}
+
+// A board opened fresh is converted with what it holds from the first frame: the same scene reads the
+// same current before and after its range is set, within 1 % at 100 nA, and saturates at 1 nA.
+TEST_F(MeasurementsCapture, OneSceneReadsTheSameCurrentFromTheFirstFrameAndInEveryRange) {
+    board().setNoiseFree(true);
+    const auto meanOfACapture = [this] {
+        captureFrames(2);
+        stopAndSettle();
+        return leadingNumber(text("meanValue"));
+    };
+    const double fresh = meanOfACapture();
+    EXPECT_EQ(live().latest()->conversion, (Conversion{25, 166}));
+    applyRange("radioButton"); // 150 nA, as the board already holds
+    EXPECT_NEAR(meanOfACapture(), fresh, 0.005 * fresh);
+    applyRange("radioButton_2"); // 100 nA
+    EXPECT_NEAR(meanOfACapture(), fresh, 0.01 * fresh);
+    applyRange("radioButton_4"); // 1 nA: the scene is far beyond full scale
+    meanOfACapture();
+    EXPECT_GT(live().statistics().saturated, frame::pixelCount / 2) << text("saturatedValue").toStdString();
 }
 
 // A board that falls silent has its frame requested again: the window counts it among the restarted.

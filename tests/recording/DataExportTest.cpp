@@ -33,8 +33,9 @@ RawBytes fixtureFrame() {
     return frame;
 }
 
-SavedFrame saved(const RawBytes& raw) {
-    return SavedFrame(std::span<const std::uint8_t, frame::frameBytes>(raw.data(), frame::frameBytes));
+SavedFrame saved(const RawBytes& raw, Conversion conversion = {}) {
+    return SavedFrame(std::span<const std::uint8_t, frame::frameBytes>(raw.data(), frame::frameBytes),
+                      conversion);
 }
 
 std::string repeat(const std::string& text, int times) {
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(DataExportTest, OneFrameByteForByte) {
     const std::vector<SavedFrame> frames{saved(fixtureFrame())};
-    ASSERT_EQ(writeCurrentValueFile("current.csv", frames, 25, 180), FileWrite::Written);
+    ASSERT_EQ(writeCurrentValueFile("current.csv", frames), FileWrite::Written);
     ASSERT_EQ(writeRawSampleFile("raw.csv", frames), FileWrite::Written);
 
     const std::string zeroLine = repeat("0,", 256) + "\n";
@@ -75,22 +76,21 @@ TEST_F(DataExportTest, OneFrameByteForByte) {
 }
 
 TEST_F(DataExportTest, FastFilesEqualTheReferenceFiles) {
-    // 20-bit codes, then a frame with some wider samples as a board fault could bring.
+    // 20-bit codes, then a frame with some wider samples as a board fault could bring; each frame
+    // with the conversion of another range, as a recording across a range change holds them.
     std::mt19937 random(7);
+    const Conversion conversions[] = {{25, 180}, {4, 125}, {25, 166}};
     std::vector<SavedFrame> frames;
     for (int f = 0; f < 3; ++f) {
         RawBytes raw(frame::frameBytes);
         for (std::size_t p = 0; p < frame::pixelCount; ++p)
             putSample(raw, p, f == 2 && p % 97 == 0 ? random() : random() % (frame::fullScale + 1));
-        frames.push_back(saved(raw));
+        frames.push_back(saved(raw, conversions[f]));
     }
     std::vector<std::size_t> announced;
-    for (auto [rangeFactor, int0Time] : {std::pair{25, 180}, std::pair{4, 125}}) {
-        ASSERT_EQ(writeCurrentValueFile("fast.csv", frames, rangeFactor, int0Time), FileWrite::Written);
-        ASSERT_EQ(writeCurrentValueFileReference("reference.csv", frames, rangeFactor, int0Time),
-                  FileWrite::Written);
-        EXPECT_TRUE(readAll("fast.csv") == readAll("reference.csv")) << rangeFactor << " " << int0Time;
-    }
+    ASSERT_EQ(writeCurrentValueFile("fast.csv", frames), FileWrite::Written);
+    ASSERT_EQ(writeCurrentValueFileReference("reference.csv", frames), FileWrite::Written);
+    EXPECT_TRUE(readAll("fast.csv") == readAll("reference.csv"));
     ASSERT_EQ(writeRawSampleFile("fast_raw.csv", frames, [&](std::size_t i) { announced.push_back(i); }),
               FileWrite::Written);
     ASSERT_EQ(writeRawSampleFileReference("reference_raw.csv", frames), FileWrite::Written);
@@ -110,7 +110,7 @@ TEST_F(DataExportTest, FailuresAreReported) {
         FileWrite expected;
     } cases[] = {{"plain/under_a_file.csv", FileWrite::OpenFailed}, {"full.csv", FileWrite::WriteFailed}};
     for (const auto& c : cases) {
-        EXPECT_EQ(writeCurrentValueFile(c.path, frames, 25, 180), c.expected) << c.path;
+        EXPECT_EQ(writeCurrentValueFile(c.path, frames), c.expected) << c.path;
         EXPECT_EQ(writeRawSampleFile(c.path, frames), c.expected) << c.path;
     }
 }

@@ -26,8 +26,8 @@ TEST_P(FrameCurrentsTest, FastConversionGivesTheReferenceBitsForEveryCode) {
     codes.resize((codes.size() + frame::pixelCount - 1) / frame::pixelCount * frame::pixelCount, 4096);
 
     CapturedFrame frame;
-    frame.rangeFactor = GetParam().rangeFactor;
-    frame.int0Time = GetParam().int0Time;
+    frame.conversion.rangeFactor = GetParam().rangeFactor;
+    frame.conversion.int0Time = GetParam().int0Time;
     std::vector<float> fast(frame::pixelCount), reference(frame::pixelCount);
     for (std::size_t from = 0; from < codes.size(); from += frame::pixelCount) {
         frame.samples.assign(codes.begin() + from, codes.begin() + from + frame::pixelCount);

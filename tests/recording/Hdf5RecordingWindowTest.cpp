@@ -1,8 +1,11 @@
 // The HDF5 recording and the frame snapshot as the operator makes them: the save panel's "HDF5" and
 // "CSV" boxes and "Save frame…" in the "Window" menu, on the real window against the simulated board.
 // The files are read with Debian's h5py and tifffile (read_recording.py).
+#include "acquisition/CalibrationFiles.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/Station.h"
+#include "app/WindowState.h"
+#include "developer/Developer_Mode.h"
 #include "device/AppliedConfiguration.h"
 #include "device/CommandFrames.h"
 #include "runstate/RunningDataManager.h"
@@ -12,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -129,9 +133,8 @@ TEST_F(Hdf5Window, HoldsTheFramesOfTheCsvFilesAndWhatTheBoardWasGiven) {
     const QJsonObject attrs = read["attrs"].toObject();
     EXPECT_EQ(attrs["boardSerial"], QString::fromStdString(sim::defaultSerial));
     EXPECT_EQ(attrs["currentRange"], "10nA");
-    EXPECT_EQ(attrs["rangeFactor"], thread().rangeFactor.load());
     EXPECT_EQ(attrs["rangeFactor"], 4);
-    EXPECT_EQ(attrs["int0Time"], thread().int0Time.load());
+    EXPECT_EQ(attrs["int0Time"], 400);
     EXPECT_EQ(attrs["chipType"], "Type B");
     EXPECT_EQ(attrs["mode"], "GOA");
     EXPECT_EQ(board().mode(), static_cast<std::uint8_t>(BoardMode::Goa));
@@ -148,17 +151,50 @@ TEST_F(Hdf5Window, HoldsTheFramesOfTheCsvFilesAndWhatTheBoardWasGiven) {
     EXPECT_EQ(attrs["framesRequested"], 30);
 }
 
-// Settings the board was never given from this station have no attribute.
-TEST_F(Hdf5Window, LeavesOutWhatWasNeverApplied) {
+// INT0 typed into the developer window but never sent converts nothing: the CSV and the HDF5 file of one
+// recording both hold the currents of the integration time the board holds.
+TEST_F(Hdf5Window, ATypedButUnsentIntegrationTimeConvertsNothing) {
+    applySettings(); // 10 nA: 400 µs
+    developerWindow->findChild<QLineEdit*>(QStringLiteral("lineEdit_int0"))->setText(QStringLiteral("250"));
+    startCapture();
+    record(0, true, true);
+    ASSERT_TRUE(statusIs(savedAt)) << shown.join('|').toStdString();
+
+    const QJsonObject read = readHdf5("name_1_Frames.h5", "name_1_Frames_raw data.csv");
+    EXPECT_EQ(read["attrs"]["int0Time"], 400);
+    EXPECT_TRUE(read["currentFromRaw"].toBool()) << "the file's currents are its raw codes at 400 µs";
+    EXPECT_TRUE(read["rawEqualsCsv"].toBool());
+    const auto firstLine = [this](const char* name) {
+        QFile csv(file(QString::fromLatin1(name)));
+        return csv.open(QIODevice::ReadOnly) ? QString::fromLatin1(csv.readLine()).split(u',')
+                                             : QStringList();
+    };
+    const QStringList raw = firstLine("name_1_Frames_raw data.csv");
+    const QStringList current = firstLine("name_1_Frames.csv");
+    ASSERT_EQ(raw.size(), 257);
+    ASSERT_EQ(current.size(), 257);
+    for (int c = 0; c < 256; ++c) {
+        const double expected = currentValue(raw[c].toUInt(), 4, 400);
+        ASSERT_NEAR(current[c].toDouble(), expected, 1e-5 * expected) << "column " << c;
+    }
+}
+
+// A board given nothing from this station is described as it reported itself when it was opened: a
+// fresh board holds the 150nA range (166 µs), SCAN mode, 9 frames/s and 0 V on every channel.
+TEST_F(Hdf5Window, DescribesWhatTheBoardHoldsFromTheFirstFrame) {
     startCapture();
     click(QStringLiteral("pushButton_rotate"));
     record(0, false, true);
     ASSERT_TRUE(statusIs(savedAt)) << shown.join('|').toStdString();
     const QJsonObject attrs = readHdf5("name_1_Frames.h5")["attrs"].toObject();
-    for (const char* absent : {"currentRange", "chipType", "mode", "frameRate", "CFG_REG", "dac_VGL"})
-        EXPECT_FALSE(attrs.contains(absent)) << absent;
+    EXPECT_EQ(attrs["currentRange"], "150nA");
     EXPECT_EQ(attrs["rangeFactor"], 25);
-    EXPECT_EQ(attrs["int0Time"], thread().int0Time.load());
+    EXPECT_EQ(attrs["int0Time"], 166);
+    EXPECT_EQ(attrs["chipType"], "Type A");
+    EXPECT_EQ(attrs["mode"], "SCAN");
+    EXPECT_EQ(attrs["CFG_REG"], 0x1BF);
+    EXPECT_NEAR(attrs["frameRate"].toDouble(), 9.0, 1e-3);
+    EXPECT_EQ(attrs["dac_VGL"].toDouble(), 0.0);
     EXPECT_EQ(attrs["displayRotation"], 90);
     EXPECT_EQ(attrs["frameCount"], 1);
 }
@@ -199,7 +235,7 @@ TEST_F(Hdf5Window, Hdf5AloneEndsWithTheLastFrameAndWritesNoCsv) {
     ASSERT_TRUE(statusIs(savedAt)) << shown.join('|').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(csvFiles(), QStringList());
-    EXPECT_FALSE(thread().isSaveData);
+    EXPECT_FALSE(thread().isSaveData());
     EXPECT_FALSE(thread().recorder().hdf5InProgress());
     expectConsecutive(readHdf5("name_30_Frames.h5"), 30);
     EXPECT_TRUE(find<QWidget>(QStringLiteral("pushButton_max"))->isEnabled());
@@ -211,7 +247,7 @@ TEST_F(Hdf5Window, TheBoxesStartAtCsvAndOneOfThemIsNeeded) {
     startCapture();
     record(1, false, false);
     EXPECT_EQ(messages, QStringList{"Please choose CSV or HDF5"});
-    EXPECT_FALSE(thread().isSaveData);
+    EXPECT_FALSE(thread().isSaveData());
     EXPECT_TRUE(workDir().entryList({QStringLiteral("*.h5")}, QDir::Files).isEmpty());
 }
 
@@ -223,7 +259,7 @@ TEST_F(Hdf5Window, AnHdf5RecordingIsNeverChangedNorJoinedMidway) {
     ASSERT_TRUE(waitFor([&] { return progress() >= 2; }));
     record(0, true, false, QStringLiteral("other"));
     EXPECT_EQ(messages, QStringList{"A recording is in progress"});
-    EXPECT_EQ(thread().saveNumber, 1000);
+    EXPECT_EQ(thread().recorder().requestedFrames(), 1000);
     pressCapture(); // ends it
     ASSERT_TRUE(waitFor([&] { return !thread().recorder().hdf5InProgress(); }));
 
@@ -246,7 +282,7 @@ TEST_F(Hdf5Window, AFileThatCannotBeMadeIsToldAtConfirmation) {
     record(1, true, true);
     EXPECT_EQ(messages,
               QStringList{"Cannot write " + file("name_30_Frames.h5") + ": " + qt_error_string(ENOSPC)});
-    EXPECT_FALSE(thread().isSaveData);
+    EXPECT_FALSE(thread().isSaveData());
     EXPECT_TRUE(visible(QStringLiteral("savelayout"))) << "the panel stays open for another choice";
 }
 
@@ -270,7 +306,7 @@ TEST_F(Hdf5Window, AFullDiskStopsTheRecordingWithTheFramesWrittenBefore) {
     EXPECT_GE(written, 2);
     EXPECT_LT(written, 50);
     expectConsecutive(read, written);
-    EXPECT_FALSE(thread().isSaveData);
+    EXPECT_FALSE(thread().isSaveData());
 }
 
 // ---- Interrupted recordings: each file is valid and holds the frames the recording got, the CSV files
@@ -314,7 +350,7 @@ TEST_P(InterruptedHdf5, LeavesValidFilesWithTheFramesItGot) {
         ASSERT_TRUE(statusIs(stopped, 30s)) << shown.join('|').toStdString();
     }
     if (window) {
-        EXPECT_FALSE(thread().isSaveData);
+        EXPECT_FALSE(thread().isSaveData());
     }
     // The CSV files are named by the frames they hold.
     const QStringList csv = csvFiles();
@@ -365,9 +401,9 @@ TEST_F(SaveFrame, WritesTheLatestFrameAsTwoTiffs) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(text(QStringLiteral("label_save")), QStringLiteral("Frame saved"));
 
-    const QJsonObject read =
-        readWithPython({"tiff", file("shot_current.tif"), file("shot_raw.tif"), "-",
-                        QString::number(latest->rangeFactor), QString::number(latest->int0Time)});
+    const QJsonObject read = readWithPython({"tiff", file("shot_current.tif"), file("shot_raw.tif"), "-",
+                                             QString::number(latest->conversion.rangeFactor),
+                                             QString::number(latest->conversion.int0Time)});
     EXPECT_EQ(read["current"]["dtype"], "<f4");
     EXPECT_EQ(read["raw"]["dtype"], "<u4");
     EXPECT_EQ(read["raw"]["shape"].toArray(), (QJsonArray{256, 256}));

@@ -1,7 +1,6 @@
 // The recording hooks of the acquisition loop, driven directly: data buffering and export, the
 // numbering of pictures and video frames, and what the window hears of it.
 #include "acquisition/Quorin_VideoThread.h"
-#include "runstate/RunningDataManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,16 +56,31 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        RunningDataManager::instance()->setSaveName(QStringLiteral("probe"));
-        RunningDataManager::instance()->setSaveProgress(0);
-        recorder().setSavePath(dir.path().toUtf8());
     }
 
     Recorder& recorder() { return thread.recorder(); }
     QString output(const QString& name) const { return dir.filePath(name); }
 
-    void recordRaw(const RawBytes& frame) {
-        recorder().recordRawFrame(RawFrame(frame.data(), frame::frameBytes));
+    // A recording of N frames named "probe" into the test's directory, CSV only.
+    void arm(int frames, std::optional<RecordingPlan::Pictures> pictures = std::nullopt) {
+        RecordingPlan plan;
+        plan.directory = dir.path().toUtf8();
+        plan.name = QStringLiteral("probe");
+        plan.frames = frames;
+        plan.pictures = pictures;
+        recorder().arm(std::move(plan));
+    }
+    void armPictures(int frames, bool pictures, bool video) {
+        arm(frames, RecordingPlan::Pictures{pictures, video});
+    }
+
+    static CapturedFramePtr published(Conversion conversion) {
+        auto frame = std::make_shared<CapturedFrame>();
+        frame->conversion = conversion;
+        return frame;
+    }
+    void recordRaw(const RawBytes& frame, Conversion conversion = {}) {
+        recorder().recordRawFrame(RawFrame(frame.data(), frame::frameBytes), published(conversion));
     }
 
     QTemporaryDir dir;
@@ -75,24 +89,23 @@ protected:
 };
 
 TEST_F(RecorderTest, DataBuffersNFramesThenExportsThem) {
-    thread.saveNumber = 3;
-    thread.isSaveData = true;
+    arm(3);
     std::vector<int> seen;
     const std::vector<RawBytes> raw{rawFrame(5000), rawFrame(4095), rawFrame(0x12345)};
     for (const RawBytes& frame : raw) {
         EXPECT_FALSE(QFile::exists(output("probe_3_Frames.csv")));
         recordRaw(frame);
         recorder().finishExports();
-        seen.push_back(RunningDataManager::instance()->saveProgress());
+        seen.push_back(recorder().progress());
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 2, -100}));
     EXPECT_EQ(progress.count(), 4); // one per buffered frame and one after the export
-    EXPECT_FALSE(thread.isSaveData);
+    EXPECT_FALSE(thread.isSaveData());
 
     std::vector<SavedFrame> frames;
     for (const RawBytes& frame : raw)
-        frames.emplace_back(RawFrame(frame.data(), frame::frameBytes));
-    ASSERT_EQ(writeCurrentValueFileReference("expected.csv", frames, 25, 180), FileWrite::Written);
+        frames.emplace_back(RawFrame(frame.data(), frame::frameBytes), Conversion{});
+    ASSERT_EQ(writeCurrentValueFileReference("expected.csv", frames), FileWrite::Written);
     ASSERT_EQ(writeRawSampleFileReference("expected_raw.csv", frames), FileWrite::Written);
     EXPECT_TRUE(readAll(output("probe_3_Frames.csv")) == readAll("expected.csv"));
     EXPECT_TRUE(readAll(output("probe_3_Frames_raw data.csv")) == readAll("expected_raw.csv"));
@@ -104,15 +117,14 @@ TEST_F(RecorderTest, DataBuffersNFramesThenExportsThem) {
 // A confirmation during a recording may lower N below what is buffered: the next frame exports, into
 // files named by the number of frames they hold.
 TEST_F(RecorderTest, LoweredNumberEndsTheRecording) {
-    thread.saveNumber = 5;
-    thread.isSaveData = true;
+    arm(5);
     recordRaw(rawFrame(5000));
     recordRaw(rawFrame(5000));
-    thread.saveNumber = 1;
+    arm(1);
     recordRaw(rawFrame(5000));
     recorder().finishExports();
-    EXPECT_EQ(RunningDataManager::instance()->saveProgress(), -100);
-    EXPECT_FALSE(thread.isSaveData);
+    EXPECT_EQ(recorder().progress(), -100);
+    EXPECT_FALSE(thread.isSaveData());
     EXPECT_FALSE(QFile::exists(output("probe_1_Frames.csv")));
     const std::string raw = readAll(output("probe_3_Frames_raw data.csv"));
     EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), 3 * (256 + 3));
@@ -123,9 +135,11 @@ TEST_F(RecorderTest, UnwritableDirectoryIsReportedNotHidden) {
     QFile plain(output("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    recorder().setSavePath(output("plain").toUtf8());
-    thread.saveNumber = 1;
-    thread.isSaveData = true;
+    RecordingPlan plan;
+    plan.directory = output("plain").toUtf8();
+    plan.name = QStringLiteral("probe");
+    plan.frames = 1;
+    recorder().arm(std::move(plan));
     testing::internal::CaptureStdout();
     recordRaw(rawFrame(5000));
     recorder().finishExports();
@@ -134,7 +148,7 @@ TEST_F(RecorderTest, UnwritableDirectoryIsReportedNotHidden) {
               (QStringList{"Cannot write " + output("plain/probe_1_Frames.csv"),
                            "Cannot write " + output("plain/probe_1_Frames_raw data.csv")}));
     EXPECT_TRUE(recorder().lastExport().failed);
-    EXPECT_EQ(RunningDataManager::instance()->saveProgress(), -100);
+    EXPECT_EQ(recorder().progress(), -100);
 }
 
 // The export runs on its own worker: the loop's hook returns at once, and what the files hold is what
@@ -149,25 +163,38 @@ TEST_F(RecorderTest, ExportRunsBesideTheLoopWithWhatWasArmedAtN) {
         return writeDataFiles(job);
     });
     QSignalSpy finished(&thread, &Quorin_VideoThread::exportsFinished);
-    thread.saveNumber = 2;
-    thread.rangeFactor = 4;
-    thread.isSaveData = true;
-    recordRaw(rawFrame(5000));
-    recordRaw(rawFrame(6000)); // the N-th: hands the export off and returns
+    arm(2);
+    recordRaw(rawFrame(5000), {4, 400});
+    recordRaw(rawFrame(6000), {4, 400}); // the N-th: hands the export off and returns
     EXPECT_EQ(recorder().exportsPending(), 1u);
-    EXPECT_EQ(RunningDataManager::instance()->saveProgress(), 2);
-    thread.saveNumber = 30; // a confirmation while the files are written
-    thread.rangeFactor = 25;
+    EXPECT_EQ(recorder().progress(), 2);
+    arm(30); // a confirmation while the files are written
 
     release.set_value();
     recorder().finishExports();
     EXPECT_EQ(recorder().exportsPending(), 0u);
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(RunningDataManager::instance()->saveProgress(), -100);
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported[0].frames.size(), 2u);
-    EXPECT_EQ(exported[0].rangeFactor, 4);
+    EXPECT_EQ(exported[0].frames[1].conversion(), (Conversion{4, 400}));
     EXPECT_TRUE(QFile::exists(output("probe_2_Frames.csv")));
+}
+
+// A recording goes on across a stop of the capture, and the range may change meanwhile: each frame's
+// currents are written with the factor and integration time that frame was taken with.
+TEST_F(RecorderTest, EachFrameIsConvertedWithItsOwnConversion) {
+    arm(3);
+    const Conversion taken[] = {{25, 166}, {4, 400}, {4, 4000}};
+    for (const Conversion& conversion : taken)
+        recordRaw(rawFrame(600000), conversion);
+    recorder().finishExports();
+    const QStringList lines =
+        QString::fromStdString(readAll(output("probe_3_Frames.csv"))).split(QLatin1Char('\n'));
+    for (int i = 0; i < 3; ++i) {
+        const QString first = lines.value(i * (256 + 3)).section(QLatin1Char(','), 0, 0);
+        EXPECT_NEAR(first.toDouble(), taken[i].current(600000), 1e-5 * taken[i].current(600000))
+            << "frame " << i;
+    }
 }
 
 cv::Mat greyFrame(int level) {
@@ -188,15 +215,13 @@ TEST_F(RecorderTest, PicturesAndVideoCountTheirOwnFrames) {
         SCOPED_TRACE(std::string(c.pictures ? "pictures " : "") + (c.video ? "video" : ""));
         QDir(output("probepic")).removeRecursively();
         QFile::remove(output("probe_output_video.mp4"));
-        thread.saveNumber = 3;
-        thread.isSavePicture = c.pictures;
-        thread.isSaveVideo = c.video;
+        armPictures(3, c.pictures, c.video);
         testing::internal::CaptureStdout();
         for (int k = 1; k <= 3; ++k)
             recorder().recordOrientedFrame(greyFrame(40 * k));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
-        EXPECT_FALSE(thread.isSavePicture);
-        EXPECT_FALSE(thread.isSaveVideo);
+        EXPECT_FALSE(thread.isSavePicture());
+        EXPECT_FALSE(thread.isSaveVideo());
 
         for (int k = 1; k <= 3; ++k) {
             const QString file = output("probepic/probe_%1.png").arg(k);
@@ -233,9 +258,7 @@ TEST_F(RecorderTest, LostPicturesAndVideoAreReportedNotAnnounced) {
     for (const LostCase& c : cases) {
         SCOPED_TRACE(std::string(c.pictures ? "pictures " : "") + (c.video ? "video" : ""));
         QSignalSpy lost(&thread, &Quorin_VideoThread::recordingLost);
-        thread.saveNumber = 2;
-        thread.isSavePicture = c.pictures;
-        thread.isSaveVideo = c.video;
+        armPictures(2, c.pictures, c.video);
         testing::internal::CaptureStdout();
         recorder().recordOrientedFrame(greyFrame(10));
         recorder().recordOrientedFrame(greyFrame(20));
@@ -249,8 +272,7 @@ TEST_F(RecorderTest, LostPicturesAndVideoAreReportedNotAnnounced) {
 }
 
 TEST_F(RecorderTest, OneFrameVideoReadsBack) {
-    thread.saveNumber = 1;
-    thread.isSaveVideo = true;
+    armPictures(1, false, true);
     recorder().recordOrientedFrame(greyFrame(200));
     const VideoFile video = readVideo(output("probe_output_video.mp4"));
     EXPECT_EQ(video.frames, 1);
@@ -259,8 +281,7 @@ TEST_F(RecorderTest, OneFrameVideoReadsBack) {
 
 // A new capture numbers pictures from 1 again and replaces them.
 TEST_F(RecorderTest, NewCaptureNumbersFromOneAgain) {
-    thread.saveNumber = 3;
-    thread.isSavePicture = true;
+    armPictures(3, true, false);
     recorder().recordOrientedFrame(greyFrame(10));
     recorder().recordOrientedFrame(greyFrame(20));
     recorder().runStarted();
@@ -269,7 +290,7 @@ TEST_F(RecorderTest, NewCaptureNumbersFromOneAgain) {
         cv::imread(output("probepic/probe_1.png").toStdString(), cv::IMREAD_UNCHANGED).at<std::uint8_t>(0, 0),
         30);
     EXPECT_FALSE(QFile::exists(output("probepic/probe_3.png")));
-    EXPECT_TRUE(thread.isSavePicture);
+    EXPECT_TRUE(thread.isSavePicture());
 }
 
 } // namespace

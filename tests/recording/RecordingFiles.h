@@ -37,8 +37,8 @@ inline CapturedFramePtr patternFrame(std::uint64_t sequence, std::chrono::steady
         frame->samples[p] = patternSample(sequence, p);
     frame->sequence = sequence;
     frame->time = time;
-    frame->rangeFactor = rangeFactor;
-    frame->int0Time = int0Time;
+    frame->conversion.rangeFactor = rangeFactor;
+    frame->conversion.int0Time = int0Time;
     return frame;
 }
 

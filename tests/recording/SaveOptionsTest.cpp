@@ -58,7 +58,7 @@ protected:
         bool data, video, pictures;
         bool operator==(const Armed&) const = default;
     };
-    Armed armed() const { return {thread().isSaveData, thread().isSaveVideo, thread().isSavePicture}; }
+    Armed armed() const { return {thread().isSaveData(), thread().isSaveVideo(), thread().isSavePicture()}; }
 
     int fillWidth() const { return find<QWidget>(QStringLiteral("widget_11"))->width(); }
     bool referenceButtonsEnabled() const {
@@ -82,30 +82,63 @@ TEST_F(SaveOptions, SaveButtonNeedsAnOpenBoardAndARunningCapture) {
     EXPECT_FALSE(visible(QStringLiteral("savelayout")));
 }
 
+// Each confirmation in turn, each from what the one before armed.
 TEST_F(SaveOptions, ConfirmArmsByTheTicks) {
     const struct {
         bool video, pictures;
-        Armed before, after;
-    } cases[] = {
-        {true, true, {false, false, false}, {true, true, true}},
-        {true, false, {false, false, true}, {true, true, false}},
-        {false, true, {false, true, false}, {true, false, true}},
-        {false, false, {false, true, true}, {true, true, true}}, // picture and video left as they were
-        {false, false, {false, false, false}, {true, false, false}},
+        Armed after;
+    } confirmations[] = {
+        {false, false, {true, false, false}}, {true, true, {true, true, true}},
+        {true, false, {true, true, false}},   {false, true, {true, false, true}},
+        {false, false, {true, false, true}}, // picture and video left as they were
     };
-    for (const auto& c : cases) {
-        thread().isSaveData = c.before.data;
-        thread().isSaveVideo = c.before.video;
-        thread().isSavePicture = c.before.pictures;
+    for (const auto& c : confirmations) {
         fillPanel(workDir().path(), QStringLiteral("probe"), 2, c.video, c.pictures);
         click(QStringLiteral("pushButton_save_confirm"));
         EXPECT_EQ(armed(), c.after) << c.video << c.pictures;
     }
-    EXPECT_EQ(thread().saveNumber, 50);
+    EXPECT_EQ(thread().recorder().requestedFrames(), 50);
     EXPECT_EQ(RunningDataManager::instance()->saveName(), "probe");
     EXPECT_EQ(thread().recorder().savePath(), workDir().path().toUtf8());
     EXPECT_TRUE(visible(QStringLiteral("widget_10")));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A recording goes on across a stop of the capture, and the range may be changed meanwhile: each frame
+// of the current file is converted with the range it was taken at.
+TEST_F(SaveOptions, ARecordingAcrossARangeChangeConvertsEachFrameWithItsOwn) {
+    board().setUnlimitedPace(false); // 9 frames/s: the stop comes in the middle of the recording
+    startCapture();
+    fillPanel(workDir().path(), QStringLiteral("probe"), 1); // 30 frames
+    click(QStringLiteral("pushButton_save_confirm"));
+    const auto recorded = [this] { return thread().recorder().progress(); };
+    ASSERT_TRUE(waitFor([&] { return recorded() >= 3; }));
+    const auto pressCapture = [this] {
+        ASSERT_TRUE(waitFor([&] { return find<QWidget>(QStringLiteral("pushButton_2"))->isEnabled(); }));
+        click(QStringLiteral("pushButton_2"));
+    };
+    pressCapture(); // stop
+    const int atFirstRange = recorded();
+    ASSERT_GE(atFirstRange, 3);
+    ASSERT_LT(atFirstRange, 30);
+    click(QStringLiteral("radioButton_3")); // 10 nA
+    click(QStringLiteral("pushButton_6"));
+    ASSERT_EQ(text(QStringLiteral("label_save")), "Current set success");
+    pressCapture(); // the recording goes on
+    ASSERT_TRUE(waitFor([&] { return recorded() == -100; }));
+
+    QFile raw(workDir().filePath(QStringLiteral("probe_30_Frames_raw data.csv")));
+    QFile current(workDir().filePath(QStringLiteral("probe_30_Frames.csv")));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly) && current.open(QIODevice::ReadOnly));
+    for (int f = 0; f < 30; ++f) {
+        const QList<QByteArray> codes = raw.readLine().split(',');
+        const QList<QByteArray> currents = current.readLine().split(',');
+        for (int line = 0; line < 255 + 3; ++line)
+            raw.readLine(), current.readLine();
+        const double factor = f < atFirstRange ? 25.0 / 166 : 4.0 / 400;
+        const double expected = (codes[0].toDouble() - 4096) * 9.5367431640625e-7 * factor * 1000;
+        EXPECT_NEAR(currents[0].toDouble(), expected, 1e-5 * expected) << "frame " << f;
+    }
 }
 
 TEST_F(SaveOptions, ConfirmRefusesBadPathsAndNames) {

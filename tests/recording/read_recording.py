@@ -115,6 +115,7 @@ def read_hdf5(path, swmr, compare_with=None):
             result["rawEqualsCsv"] = bool(np.array_equal(raw, read_csv_frames(compare_with)))
         result["currentFromRaw"] = bool(np.array_equal(
             current, currents(raw, f.attrs["rangeFactor"], f.attrs["int0Time"]))) and current.shape == raw.shape
+        result["currentMean"] = float(current.astype(np.float64).mean()) if current.size else 0.0
     return result
 
 

@@ -3,10 +3,6 @@
 #include "app/Station.h"
 #include "app/WindowState.h"
 #include "dialogs/OperatorDialogs.h"
-#include "runstate/AppliedToBoard.h"
-#include "runstate/FramePeriod.h"
-#include "runstate/IntegrationTime.h"
-#include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
 #include <QComboBox>
@@ -17,30 +13,14 @@
 namespace quorin::test {
 namespace {
 
-// Process-wide values back at their start-up values: a test binary may run many windows in turn.
+// The windows' process-wide values back at their start-up values: a test binary may run many windows
+// in turn. Everything about the board is the window's own board session.
 void resetProcessState() {
-    deviceHandle = nullptr;
-    lastStatus = FT_OK;
-    deviceOpen = false;
-    captureRunning = false;
-    acquisitionRunning = true;
     lastImage = QImage();
     displaySize = 600;
     screenWidth = 0;
     screenHeight = 0;
-    RunningDataManager* state = RunningDataManager::instance();
-    state->setFullOnDone(false);
-    state->setFullOffDone(false);
-    state->setSharedVariable(0);
-    state->setSaveProgress(0);
-    state->setSaveName(QStringLiteral("name"));
-    state->setMirrorOn(0);
-    while (state->rotationAngle() != 0)
-        state->stepRotation();
-    noteFramePeriod(BoardMode::Goa, 0);
-    noteFramePeriod(BoardMode::Scan, 0);
-    appliedConfiguration.clear();
-    noteIntegrationTime(0);
+    RunningDataManager::instance()->setSharedVariable(0);
 }
 
 } // namespace

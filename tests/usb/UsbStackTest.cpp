@@ -30,6 +30,7 @@ const std::vector<usbsim::ControlSetup> synchronousFifoOpen = {
     {0x40, 0x0B, 0x4000, 1, 0},      // bit mode: synchronous FIFO     FT_SetBitMode
     {0x40, 0x09, 0x0002, 1, 0},      // latency timer 2 ms             FT_SetUSBParameters
     {0x40, 0x02, 0x0000, 0x0101, 0}, // flow control RTS/CTS           FT_SetFlowControl
+    {0x40, 0x00, 0x0002, 1, 0},      // purge the buffer to the host   the parameter block's read, afresh
 };
 // clang-format on
 
@@ -61,10 +62,12 @@ TEST_F(UsbStack, OpeningPutsTheBridgeIntoSynchronousFifoAndTheBoardAnswers) {
     openBoard();
     EXPECT_EQ(describe(bridge().vendorRequests()), describe(synchronousFifoOpen));
     EXPECT_EQ(bridge().bitMode(), usbsim::bitModeSyncFifo);
+    // The handshake, then the parameter block read whole.
     const auto log = board().writeLog();
-    ASSERT_EQ(log.size(), 1u);
+    ASSERT_EQ(log.size(), 2u);
     const Frame request = parameterRequest();
-    EXPECT_EQ(log[0].bytes, Bytes(request.begin(), request.end()));
+    for (const auto& write : log)
+        EXPECT_EQ(write.bytes, Bytes(request.begin(), request.end()));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
@@ -92,20 +95,20 @@ INSTANTIATE_TEST_SUITE_P(Latency, Handshake, ::testing::Bool(),
 // The block protocol through the driver calls: every frame is the board's, byte for byte, in order.
 TEST_F(UsbStack, FramesThroughTheWholeStackAreTheBoardsBytes) {
     openBoard();
-    ASSERT_EQ(FT_Purge(deviceHandle, FT_PURGE_RX | FT_PURGE_TX), FT_OK);
-    ASSERT_EQ(FT_SetTimeouts(deviceHandle, bounds::captureTimeoutMs, bounds::captureTimeoutMs), FT_OK);
+    ASSERT_EQ(FT_Purge(deviceHandle(), FT_PURGE_RX | FT_PURGE_TX), FT_OK);
+    ASSERT_EQ(FT_SetTimeouts(deviceHandle(), bounds::captureTimeoutMs, bounds::captureTimeoutMs), FT_OK);
     std::vector<std::uint8_t> frame(4 * sim::blockBytes);
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         for (int block = 0; block < 4; ++block) {
             FT_STATUS status = FT_OK;
-            sendFrame(deviceHandle, blockRequest(block), status);
+            sendFrame(deviceHandle(), blockRequest(block), status);
             ASSERT_EQ(status, FT_OK);
             DWORD got = 0;
             const auto end = Clock::now() + 5s;
             while (got < sim::blockBytes && Clock::now() < end) {
                 DWORD returned = 0;
-                ASSERT_EQ(FT_Read(deviceHandle, frame.data() + block * sim::blockBytes + got,
+                ASSERT_EQ(FT_Read(deviceHandle(), frame.data() + block * sim::blockBytes + got,
                                   DWORD(sim::blockBytes) - got, &returned),
                           FT_OK);
                 got += returned;
@@ -117,7 +120,7 @@ TEST_F(UsbStack, FramesThroughTheWholeStackAreTheBoardsBytes) {
         EXPECT_EQ(0, std::memcmp(frame.data(), samples.data(), frame.size())) << "frame " << n;
     }
     DWORD queued = 0, transmit = 0, events = 0;
-    ASSERT_EQ(FT_GetStatus(deviceHandle, &queued, &transmit, &events), FT_OK);
+    ASSERT_EQ(FT_GetStatus(deviceHandle(), &queued, &transmit, &events), FT_OK);
     EXPECT_EQ(queued, 0u) << "bytes beyond the frames";
 }
 
@@ -138,7 +141,6 @@ TEST_F(UsbStack, VoltagesRangeAndChipTypeReachTheBoardAndComeBackInTheReadBack) 
     EXPECT_EQ(messages, QStringList{QStringLiteral("Chip select success Need reset voltage")});
 
     messages.clear();
-    developerWindow->deviceHandle = deviceHandle; // as the developer gate does when it shows the window
     auto* listing = developerWindow->findChild<QTextEdit*>(QStringLiteral("textEdit"));
     ASSERT_NE(listing, nullptr);
     listing->clear();

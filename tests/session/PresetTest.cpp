@@ -1,6 +1,6 @@
 // The preset file: what it keeps, what it refuses (naming the key and the problem), and the packets it
 // gives the board, in the panels' order.
-#include "controls/Preset.h"
+#include "session/Preset.h"
 #include "device/AppliedConfiguration.h"
 #include "device/TimingPackets.h"
 

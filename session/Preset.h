@@ -14,8 +14,8 @@
 //     }
 #pragma once
 
-#include "controls/SettingPanels.h"
 #include "device/CommandFrames.h"
+#include "session/SettingPanels.h"
 
 #include <QByteArray>
 #include <QString>

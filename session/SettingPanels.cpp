@@ -1,4 +1,4 @@
-#include "controls/SettingPanels.h"
+#include "session/SettingPanels.h"
 
 namespace quorin {
 

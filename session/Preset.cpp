@@ -1,4 +1,4 @@
-#include "controls/Preset.h"
+#include "session/Preset.h"
 
 #include "device/AppliedConfiguration.h"
 #include "device/TimingPackets.h"

@@ -1,5 +1,5 @@
 // The voltage packet of the main window's panel: slot mapping per chip type and volts to codes.
-#include "controls/SettingPanels.h"
+#include "session/SettingPanels.h"
 #include "controls/SettingsModel.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,72 @@
+#include "acquire/Board.h"
+
+#include "device/BoardOpening.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace quorin::acquire {
+
+std::vector<std::pair<QString, QString>> listBoards() {
+    FT_STATUS status = FT_OK;
+    std::vector<std::pair<QString, QString>> boards;
+    for (const AttachedBoard& board : quorin::listBoards(status))
+        boards.emplace_back(QString::fromStdString(board.serial), QString::fromStdString(board.description));
+    return boards;
+}
+
+std::variant<std::optional<BoardPreset>, Failure> readPreset(const AcquireOptions& options) {
+    if (options.presetFile.isEmpty())
+        return std::optional<BoardPreset>();
+    const QString option = QStringLiteral("--preset ") + options.presetFile + QStringLiteral(": ");
+    QFile file(options.presetFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{BadUsage, option + file.errorString()};
+    auto parsed = parsePreset(file.readAll());
+    if (const auto* error = std::get_if<PresetError>(&parsed))
+        return Failure{BadUsage, option + error->message};
+    BoardPreset preset = std::get<BoardPreset>(parsed);
+    preset.chip = options.chip.value_or(preset.chip);
+    preset.range = options.range.value_or(preset.range);
+    return std::optional<BoardPreset>(preset);
+}
+
+std::variant<std::unique_ptr<BoardSession>, Failure> openBoard(const QString& serial) {
+    FT_STATUS status = FT_OK;
+    const std::vector<std::string> serials = listSerials(status);
+    const std::string wanted = serial.isEmpty() && !serials.empty() ? serials.front() : serial.toStdString();
+    if (std::find(serials.begin(), serials.end(), wanted) == serials.end())
+        return Failure{NoBoard, serial.isEmpty() ? QStringLiteral("No board attached")
+                                                 : QStringLiteral("No board with serial ") + serial};
+    auto board = std::make_unique<BoardSession>();
+    switch (board->open(wanted)) {
+    case Opening::Opened:
+        return board;
+    case Opening::CannotOpen:
+        return Failure{NoBoard, QStringLiteral("Cannot open the board ") + QString::fromStdString(wanted)};
+    case Opening::NoReply:
+        break;
+    }
+    return Failure{NoBoard, QStringLiteral("No reply from the board")};
+}
+
+std::optional<Failure> failureOf(Applied applied) {
+    if (applied == Applied::Done)
+        return std::nullopt;
+    return Failure{BoardLost, QStringLiteral("Cannot reach the board")};
+}
+
+std::optional<Failure> configure(BoardSession& board, const std::optional<BoardPreset>& preset,
+                                 const AcquireOptions& options) {
+    if (preset)
+        return failureOf(board.applyPreset(*preset));
+    if (options.chip)
+        if (auto failure = failureOf(board.applyChip(*options.chip)))
+            return failure;
+    if (options.range)
+        return failureOf(board.applyRange(*options.range));
+    return std::nullopt;
+}
+
+} // namespace quorin::acquire

@@ -1,0 +1,20 @@
+// The one description of a recording, for every front end: what a recording file and a reference's
+// settings stamp say about the board, its settings and the program.
+#pragma once
+
+#include "acquisition/RecordingMetadata.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quorin {
+
+class BoardSession;
+
+// The board and what it holds, the conversion its capture's frames carry, the orientation and level
+// maps of its picture, the program. `defectMask`: the defect classes the picture is corrected with,
+// or none.
+RecordingMetadata describeRecording(const BoardSession& board, std::uint64_t framesRequested,
+                                    std::vector<std::uint8_t> defectMask = {});
+
+} // namespace quorin
