@@ -1,15 +1,11 @@
-// reference dark|bright: a Full-OFF or Full-ON collection on the station's acquisition thread, written
-// into the station's calibration files with the settings stamp the station writes beside them.
+// reference dark|bright: a Full-OFF or Full-ON collection on the station's acquisition thread, which
+// writes the station's calibration files with their settings stamp, as one set.
 #include "acquire/Acquire.h"
 
 #include "acquire/CaptureRun.h"
 #include "acquire/Progress.h"
 #include "acquire/RunDescription.h"
 #include "acquisition/CalibrationFiles.h"
-#include "acquisition/ReferenceStamp.h"
-#include "session/RecordingDescription.h"
-
-#include <QDateTime>
 
 #include <QDir>
 
@@ -35,18 +31,15 @@ int takeReference(const AcquireOptions& options, BoardSession& board, StopSignal
         progress.finish(QStringLiteral("no reference taken"));
         return exitCodeOf(end);
     }
-    QStringList unwritten = thread.takeUnwrittenCalibrationFiles();
-    const QString stampPath = referenceStampPath();
-    if (!writeReferenceStamp(stampPath, options.reference,
-                             stampOf(describeRecording(board, 0), QDateTime::currentDateTime())))
-        unwritten << stampPath;
-    progress.finish(QStringLiteral("%1 of %2 frames: %3, %4")
-                        .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
-                        .arg(referenceFrames)
-                        .arg(paths.meanFile, paths.currentFile));
-    for (const QString& file : unwritten)
-        failWith(OutputFailed, QStringLiteral("Cannot write ") + file);
-    return unwritten.isEmpty() ? Done : OutputFailed;
+    const auto unsaved = thread.takeUnsavedReferences(); // the files, and the stamp beside them
+    const QString taken = QStringLiteral("%1 of %2 frames")
+                              .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
+                              .arg(referenceFrames);
+    progress.finish(unsaved.empty() ? taken + QStringLiteral(": %1, %2").arg(paths.meanFile, paths.currentFile)
+                                    : taken + QStringLiteral(", not saved"));
+    for (const auto& reference : unsaved)
+        failWith(OutputFailed, reference.error);
+    return unsaved.empty() ? Done : OutputFailed;
 }
 
 } // namespace quorin::acquire

@@ -44,17 +44,20 @@ int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop)
         // A frame counts once a whole frame period has passed since the voltage was applied.
         const auto settled = std::chrono::steady_clock::now() + board.state().longestFramePeriod();
         PixelStatistics step;
+        bool fileFailed = false; // it takes no more frames: the sweep ends rather than step on
         end = run.runUntil([&] {
             const CapturedFramePtr frame = thread.publishedFrames().take().frame;
             if (frame && frame->time >= settled && step.frames() < perStep) {
                 auto numbered = std::make_shared<CapturedFrame>(*frame);
                 numbered->sequence += earlierFrames;
                 step.add(*numbered);
-                writer->push(std::move(numbered));
+                fileFailed = !writer->push(std::move(numbered));
                 progress.update(++recorded);
             }
-            return step.frames() == perStep;
+            return fileFailed || step.frames() == perStep;
         });
+        if (fileFailed)
+            break;
         if (step.frames() == perStep) {
             summary.voltages.push_back(volts);
             step.appendMean(summary.mean);
@@ -66,15 +69,18 @@ int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop)
     run.stop();
 
     QStringList errors;
+    std::size_t stepsInFile = 0; // whole steps the file holds
     if (writer) {
-        if (const QString error = writer->close().error; !error.isEmpty())
-            errors << error;
+        const Hdf5RecordingWriter::Outcome outcome = writer->close();
+        stepsInFile = std::min<std::size_t>(summary.voltages.size(), outcome.frames / static_cast<unsigned>(perStep));
+        if (!outcome.error.isEmpty())
+            errors << outcome.error;
         else if (!summary.voltages.empty())
             if (const QString added = addSweepDatasets(options.out, summary); !added.isEmpty())
                 errors << added;
     }
     progress.finish(QStringLiteral("%1 of %2 steps of %3 frames into %4")
-                        .arg(summary.voltages.size())
+                        .arg(stepsInFile)
                         .arg(voltages.size())
                         .arg(perStep)
                         .arg(options.out));

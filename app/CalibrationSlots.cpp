@@ -10,7 +10,7 @@
 
 #include <QLabel>
 
-#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -51,26 +51,35 @@ void Quorin_Interface::on_GetMin() {
         threadSetMaxMinDialog();
 }
 
+// A reference whose files could not be written is in use all the same, but the files (and the toggle's
+// next load) keep the one before it: the status line does not call it a success.
 void Quorin_Interface::threadSetMaxMinDialog() {
     RunningDataManager* state = RunningDataManager::instance();
-    std::vector<quorin::Reference> taken;
+    const auto unsaved = videoThread->takeUnsavedReferences();
+    const auto saved = [&unsaved](quorin::Reference kind) {
+        return std::none_of(unsaved.begin(), unsaved.end(), [kind](const auto& u) { return u.kind == kind; });
+    };
+    bool taken = false;
     if (state->fullOnDone()) {
-        label_save->setText(QStringLiteral("Full-On set success"));
+        label_save->setText(saved(quorin::Reference::FullOn) ? QStringLiteral("Full-On set success")
+                                                             : QStringLiteral("Full-On set, not saved"));
         state->setFullOnDone(false);
-        taken.push_back(quorin::Reference::FullOn);
+        taken = true;
     }
     if (state->fullOffDone()) {
-        label_save->setText(QStringLiteral("Full-Off set success"));
+        label_save->setText(saved(quorin::Reference::FullOff) ? QStringLiteral("Full-Off set success")
+                                                              : QStringLiteral("Full-Off set, not saved"));
         state->setFullOffDone(false);
-        taken.push_back(quorin::Reference::FullOff);
+        taken = true;
     }
-    // The reference is in use either way, but the toggle can only load what reached the files.
-    for (const QString& file : videoThread->takeUnwrittenCalibrationFiles())
-        quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
-    for (quorin::Reference kind : taken)
-        referenceTaken(kind);
+    for (const auto& reference : unsaved)
+        quorin::dialogs::message(reference.error);
+    if (taken)
+        referenceTaken();
 }
 
+// Only files a reference wrote whole are loaded; otherwise the operator is told which and why, and the
+// references stay off.
 void Quorin_Interface::on_Calibration_click() {
     if (calibrationApplied) {
         videoThread->resetLevelMaps();
@@ -78,9 +87,14 @@ void Quorin_Interface::on_Calibration_click() {
         referencesInUse = false;
         return;
     }
-    videoThread->loadLevelMaps(quorin::calibrationPaths(quorin::Reference::FullOn).meanFile,
-                               quorin::calibrationPaths(quorin::Reference::FullOff).meanFile);
-    calibrationApplied = true; // also when a file could not be read: its map stays as it was
+    const QString problem =
+        videoThread->loadLevelMaps(quorin::calibrationPaths(quorin::Reference::FullOn).meanFile,
+                                   quorin::calibrationPaths(quorin::Reference::FullOff).meanFile);
+    if (!problem.isEmpty()) {
+        quorin::dialogs::message(problem);
+        return;
+    }
+    calibrationApplied = true;
     referencesInUse = true;
     showReferenceMismatch();
 }

@@ -23,13 +23,10 @@ quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
     return quorin::stampOf(quorin::describeRecording(*board, 0), QDateTime::currentDateTime());
 }
 
-// The reference now in use was taken at the settings in force: they go beside its files, and with both
-// references of this run its pixel health follows.
-void Quorin_Interface::referenceTaken(quorin::Reference kind) {
+// The reference now in use (its files carry the settings it was taken at); with both references of this
+// run its pixel health follows.
+void Quorin_Interface::referenceTaken() {
     referencesInUse = true;
-    const QString stampPath = quorin::referenceStampPath();
-    if (!quorin::writeReferenceStamp(stampPath, kind, boardStampNow()))
-        quorin::dialogs::message(QStringLiteral("Cannot write ") + stampPath);
     evaluatePixelHealth();
 }
 
@@ -40,8 +37,9 @@ void Quorin_Interface::evaluatePixelHealth() {
     const std::vector<float> onNoise = videoThread->onNoise(), offNoise = videoThread->offNoise();
     auto health = std::make_shared<const quorin::measure::PixelHealth>(
         quorin::measure::evaluatePixelHealth({onMean, offMean, offNoise, onNoise}));
-    for (const QString& file : quorin::measure::writePixelHealthFiles(*health, shownOrientation()))
-        quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
+    if (const QString error = quorin::measure::writePixelHealthFiles(*health, shownOrientation());
+        !error.isEmpty())
+        quorin::dialogs::message(error);
     usePixelHealth(std::move(health),
                    QStringLiteral("From the Full-OFF and Full-ON references of this run, last taken at ") +
                        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
