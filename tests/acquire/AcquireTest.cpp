@@ -63,6 +63,18 @@ TEST(AcquireOptions, RefusesBadUsageNamingTheOption) {
         {"sweep --simulated --dac VGL --from 0,5 --to 1 --step 1 --frames 2 --out s.h5",
          "--from: expected a number"},
         {"sweep --simulated --dac VGL --from 0 --step 1 --frames 2 --out s.h5", "--to: needed by sweep"},
+        // Absurd numbers: a limit beyond a timer's reach, a step that makes no voltage countable, more
+        // frames than a count holds, CSV frames beyond what memory is meant to hold.
+        {"record --simulated --seconds 3000000 --out a.h5",
+         "--seconds: expected a time above 0 and at most 604800 (a week), got \"3000000\""},
+        {"record --simulated --seconds 1e18 --out a.h5", "--seconds: expected a time above 0 and at most 604800"},
+        {"sweep --simulated --dac VGL --from 0 --to 1 --step 1e-300 --frames 2 --out s.h5",
+         "--step: more than 10000 steps"},
+        {"sweep --simulated --dac VGL --from -20 --to 20 --step 0.01 --frames 1000000 --out s.h5",
+         "--frames: more than 2147483647 frames in all"},
+        {"record --simulated --seconds 5 --out a.h5 --csv d --name n", "--csv: needs --frames N of at most 1000"},
+        {"record --simulated --frames 1001 --out a.h5 --csv d --name n",
+         "--csv: needs --frames N of at most 1000"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseOptions(words(c.arguments));
@@ -74,12 +86,12 @@ TEST(AcquireOptions, RefusesBadUsageNamingTheOption) {
 
 TEST(AcquireOptions, ReadsEachCommand) {
     const auto record = std::get<AcquireOptions>(parseOptions(words(
-        "record --serial QS1 --range 10nA --chip B --seconds 2.5 --out a.h5 --csv d --name n --quiet")));
+        "record --serial QS1 --range 10nA --chip B --frames 25 --out a.h5 --csv d --name n --quiet")));
     EXPECT_EQ(record.command, Command::Record);
     EXPECT_EQ(record.serial, "QS1");
     EXPECT_EQ(record.range, 3);
     EXPECT_EQ(record.chip, ChipType::TypeB);
-    EXPECT_EQ(record.seconds, 2.5);
+    EXPECT_EQ(record.frames, 25);
     EXPECT_EQ(record.csvDirectory, "d");
     EXPECT_TRUE(record.quiet);
     const auto reference =
