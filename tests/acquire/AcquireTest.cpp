@@ -6,11 +6,13 @@
 #include "acquisition/ReferenceStamp.h"
 #include "sim/SimulatedBoard.h"
 #include "tests/recording/RecordingFiles.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 
 namespace quorin::acquire {
 namespace {
@@ -236,6 +239,79 @@ TEST_F(AcquireRun, ASweepsMeansFollowTheBias) {
     EXPECT_NEAR((mean[2].toDouble() - dark) / (mean[1].toDouble() - dark), 1.0 / 0.5, 0.01);
 }
 
+// A disk that fills up during a sweep ends it at the first frame the file refuses: the board is not
+// stepped on for hours, the summary says how far the file got, and the exit says the output failed.
+TEST_F(AcquireRun, ASweepStopsAtTheFirstFrameTheDiskRefuses) {
+    ::testing::internal::CaptureStderr();
+    int code = 0;
+    {
+        const quorin::testing::FileSizeLimit disk(3 << 20); // a few frames of 512 KiB
+        code = run("sweep --simulated --dac TFT_Vbias --from -4 --to 4 --step 1 --frames 4 --out s.h5");
+    }
+    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(code, OutputFailed);
+    int voltagePackets = 0;
+    for (const sim::HostWrite& write : board().writeLog())
+        voltagePackets += write.bytes.size() == 39 && write.bytes[3] == 0xA1;
+    EXPECT_LT(voltagePackets, 9) << "the sweep stepped on after the file failed";
+    EXPECT_TRUE(said.contains(QRegularExpression("\\b[01] of 9 steps of 4 frames into s\\.h5"))) << said.toStdString();
+    EXPECT_TRUE(said.contains("Cannot write s.h5: ")) << said.toStdString();
+    const QJsonObject read = readWithPython({"hdf5", file("s.h5")});
+    EXPECT_GE(read["attrs"]["frameCount"].toInt(), 1) << "the frames before stay readable";
+}
+
+// A reference that cannot be written whole leaves the earlier one, files and stamp, as it was.
+TEST_F(AcquireRun, AReferenceOnAFullDiskLeavesTheEarlierOne) {
+    board().setLightSource(sim::LightSource::Dark);
+    ASSERT_EQ(run("reference dark --simulated --quiet"), Done);
+    const QStringList files{"Calibration/OFF_calibration.csv", "Calibration/OFF_Current_calibration.csv",
+                            "Calibration/references.json"};
+    std::map<QString, QByteArray> before;
+    for (const QString& name : files) {
+        QFile earlier(file(name));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        before[name] = earlier.readAll();
+    }
+    int code = 0;
+    {
+        const quorin::testing::FileSizeLimit disk(100000); // less than a mean file
+        code = run("reference dark --simulated --quiet");
+    }
+    EXPECT_EQ(code, OutputFailed);
+    for (const QString& name : files) {
+        QFile kept(file(name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == before[name]) << name.toStdString();
+    }
+}
+
+// --calibrated maps the picture with both mean files or none: one the references did not write whole
+// ends the run before anything is recorded.
+TEST_F(AcquireRun, DamagedCalibrationFilesAreRefused) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Calibration"));
+    QByteArray whole;
+    for (int i = 0; i < 65536; ++i)
+        whole += (i + 1) % 256 ? "5000," : "5000,\n";
+    const struct {
+        const char* content;
+        const char* problem;
+    } damaged[] = {{"5000,5000,\n", "holds 2 of 65536 values"},
+                   {"4294967295,", "4294967295 is beyond the largest code 1048575"}};
+    for (const auto& d : damaged) {
+        for (const auto& [name, content] : {std::pair{"Calibration/ON_calibration.csv", QByteArray(d.content)},
+                                            std::pair{"Calibration/OFF_calibration.csv", whole}}) {
+            QFile mean(file(name));
+            ASSERT_TRUE(mean.open(QIODevice::WriteOnly));
+            mean.write(content);
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run("record --simulated --calibrated --frames 1 --out c.h5 --quiet"), OutputFailed);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "quorin-acquire: Cannot use Calibration/ON_calibration.csv: " + std::string(d.problem) + "\n");
+        EXPECT_FALSE(QFileInfo::exists(file("c.h5")));
+    }
+}
+
 // The program itself: its exit codes, and SIGINT in the middle of a recording.
 class AcquireProgram : public ::testing::Test {
 protected:
@@ -271,11 +347,26 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
          "quorin-acquire: Cannot write missing/a.h5"},
         {"record --simulated --frames 2 --out a.h5 --preset none.json", BadUsage,
          "quorin-acquire: --preset none.json: "},
+        // Names the system refuses are refused with its reason, never with an abort.
+        {"record --simulated --frames 2 --out loop/a.h5", OutputFailed,
+         "quorin-acquire: Cannot write loop/a.h5: Too many levels of symbolic links"},
+        {"sweep --simulated --dac VGL --from 0 --to 1 --step 1 --frames 1 --out loop/s.h5", OutputFailed,
+         "quorin-acquire: Cannot write loop/s.h5: Too many levels of symbolic links"},
     };
+    ASSERT_TRUE(QFile::link("loop", dir.filePath("loop"))); // a link to itself
     for (const Case& c : cases) {
         start(words(c.arguments));
         EXPECT_EQ(finish(), c.code) << c.arguments;
         EXPECT_TRUE(process.readAllStandardError().startsWith(c.says)) << c.arguments;
+    }
+    const QString tooLong = QString(300, u'n') + QStringLiteral(".h5");
+    for (const char* command : {"record --simulated --frames 2 --out", "sweep --simulated --dac VGL --from 0 "
+                                                                       "--to 1 --step 1 --frames 1 --out"}) {
+        start(words(command) << tooLong);
+        EXPECT_EQ(finish(), OutputFailed) << command;
+        EXPECT_EQ(process.readAllStandardError(),
+                  "quorin-acquire: Cannot write " + tooLong.toUtf8() + ": File name too long\n")
+            << command;
     }
     start(words("list --simulated"));
     finish();
@@ -299,6 +390,44 @@ TEST_F(AcquireProgram, SigintClosesTheFileValidWithTheFramesSoFar) {
     EXPECT_EQ(read["attrs"]["framesRequested"], 0);
     EXPECT_EQ(read["datasets"]["raw"]["shape"].toArray().first().toInt(), frames);
     EXPECT_TRUE(read["currentFromRaw"].toBool());
+}
+
+// One writer per output: a second run on the file being written is refused untouched (exit 5), and the
+// first run's file is whole. A run killed outright leaves nothing locked: the next run writes the file.
+TEST_F(AcquireProgram, ASecondRunOnTheSameOutputIsRefusedAndAKilledOneLocksNothing) {
+    start({"record", "--simulated", "--seconds", "600", "--out", "same.h5", "--quiet"});
+    const QString path = dir.filePath("same.h5");
+    for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
+        QTest::qWait(10);
+    ASSERT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
+
+    QProcess second;
+    second.setWorkingDirectory(dir.path());
+    second.start(QStringLiteral(QUORIN_ACQUIRE_PROGRAM), {"record", "--simulated", "--frames", "5", "--out",
+                                                          "same.h5", "--quiet"});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), OutputFailed);
+    EXPECT_EQ(second.readAllStandardError(), "quorin-acquire: same.h5 is being written by another program\n");
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    EXPECT_EQ(finish(), Interrupted);
+    const QJsonObject first = readWithPython({"hdf5", path});
+    const int frames = first["attrs"]["frameCount"].toInt();
+    EXPECT_GE(frames, 3);
+    const QJsonArray sequence = first["sequence"].toArray();
+    ASSERT_EQ(sequence.size(), frames);
+    for (int i = 1; i < frames; ++i)
+        EXPECT_EQ(sequence[i].toInt(), sequence[0].toInt() + i) << "a frame missing, or another run's";
+    EXPECT_TRUE(first["currentFromRaw"].toBool());
+
+    start({"record", "--simulated", "--seconds", "600", "--out", "same.h5", "--quiet"});
+    for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
+        QTest::qWait(10);
+    process.kill(); // SIGKILL
+    ASSERT_TRUE(process.waitForFinished());
+    start({"record", "--simulated", "--frames", "2", "--out", "same.h5", "--quiet"});
+    EXPECT_EQ(finish(), Done) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(readWithPython({"hdf5", path})["attrs"].toObject()["frameCount"], 2);
 }
 
 } // namespace
