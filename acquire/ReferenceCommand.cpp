@@ -35,8 +35,9 @@ int takeReference(const AcquireOptions& options, BoardSession& board, StopSignal
     const QString taken = QStringLiteral("%1 of %2 frames")
                               .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
                               .arg(referenceFrames);
-    progress.finish(unsaved.empty() ? taken + QStringLiteral(": %1, %2").arg(paths.meanFile, paths.currentFile)
-                                    : taken + QStringLiteral(", not saved"));
+    progress.finish(unsaved.empty()
+                        ? taken + QStringLiteral(": %1, %2").arg(paths.meanFile, paths.currentFile)
+                        : taken + QStringLiteral(", not saved"));
     for (const auto& reference : unsaved)
         failWith(OutputFailed, reference.error);
     return unsaved.empty() ? Done : OutputFailed;

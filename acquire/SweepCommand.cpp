@@ -72,7 +72,8 @@ int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop)
     std::size_t stepsInFile = 0; // whole steps the file holds
     if (writer) {
         const Hdf5RecordingWriter::Outcome outcome = writer->close();
-        stepsInFile = std::min<std::size_t>(summary.voltages.size(), outcome.frames / static_cast<unsigned>(perStep));
+        stepsInFile =
+            std::min<std::size_t>(summary.voltages.size(), outcome.frames / static_cast<unsigned>(perStep));
         if (!outcome.error.isEmpty())
             errors << outcome.error;
         else if (!summary.voltages.empty())

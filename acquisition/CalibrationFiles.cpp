@@ -9,8 +9,7 @@
 namespace quorin {
 namespace {
 
-template <typename WriteValue>
-QByteArray valueText(std::size_t count, WriteValue writeValue) {
+template <typename WriteValue> QByteArray valueText(std::size_t count, WriteValue writeValue) {
     QByteArray text;
     QTextStream out(&text, QIODevice::WriteOnly);
     for (std::size_t p = 0; p < count; ++p) {
@@ -55,15 +54,17 @@ QByteArray meanFileText(std::span<const std::uint32_t> means) {
 }
 
 QByteArray currentFileText(std::span<const std::uint32_t> means, Conversion conversion) {
-    return valueText(means.size(), [&](QTextStream& out, std::size_t p) { out << conversion.current(means[p]); });
+    return valueText(means.size(),
+                     [&](QTextStream& out, std::size_t p) { out << conversion.current(means[p]); });
 }
 
 QString writeReferenceFiles(Reference kind, std::span<const std::uint32_t> means, Conversion conversion,
                             ReferenceStamp stamp) {
     const CalibrationPaths paths = calibrationPaths(kind);
-    const QString error = writeWholeFiles({{paths.meanFile, meanFileText(means)},
-                                           {paths.currentFile, currentFileText(means, conversion)},
-                                           {referenceStampPath(), referenceStampsText(referenceStampPath(), kind, stamp)}});
+    const QString error =
+        writeWholeFiles({{paths.meanFile, meanFileText(means)},
+                         {paths.currentFile, currentFileText(means, conversion)},
+                         {referenceStampPath(), referenceStampsText(referenceStampPath(), kind, stamp)}});
     if (!error.isEmpty()) {
         qDebug() << "gg";
         return error;
@@ -88,7 +89,8 @@ MeanFile readMeanFile(const QString& path) {
             if (!parseUnsigned(part, value))
                 return unusable(QStringLiteral("\"%1\" is not a code").arg(part.left(20)));
             if (value > largestCode)
-                return unusable(QStringLiteral("%1 is beyond the largest code %2").arg(value).arg(largestCode));
+                return unusable(
+                    QStringLiteral("%1 is beyond the largest code %2").arg(value).arg(largestCode));
             if (means.size() == frame::pixelCount)
                 return unusable(QStringLiteral("holds more than %1 values").arg(frame::pixelCount));
             means.push_back(value);

@@ -58,7 +58,9 @@ QString writeImage(const QString& path, const void* pixels, std::uint16_t sample
                    const char* description) {
     QBuffer file;
     file.open(QIODevice::ReadWrite);
-    const auto failed = [&path](const QString& why) { return QStringLiteral("Cannot write %1: %2").arg(path, why); };
+    const auto failed = [&path](const QString& why) {
+        return QStringLiteral("Cannot write %1: %2").arg(path, why);
+    };
     QString libraryError;
     const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                                TIFFOpenOptionsFree);

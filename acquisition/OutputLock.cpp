@@ -40,8 +40,9 @@ OutputLock::OutputLock(const QString& output) : output_(output) {
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int why = errno;
             ::close(fd);
-            error_ = why == EWOULDBLOCK ? taken
-                                        : QStringLiteral("Cannot write %1: %2").arg(output, qt_error_string(why));
+            error_ = why == EWOULDBLOCK
+                         ? taken
+                         : QStringLiteral("Cannot write %1: %2").arg(output, qt_error_string(why));
             return;
         }
         if (sameFile(fd, path)) {

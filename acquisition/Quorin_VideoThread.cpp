@@ -329,7 +329,8 @@ void Quorin_VideoThread::finishCollection(Reference kind) {
     }
     ReferenceStamp stamp = board_;
     stamp.time = stampTime(QDateTime::currentDateTime());
-    if (const QString error = writeReferenceFiles(kind, means, conversion, std::move(stamp)); !error.isEmpty()) {
+    if (const QString error = writeReferenceFiles(kind, means, conversion, std::move(stamp));
+        !error.isEmpty()) {
         std::lock_guard lock(mapsMutex_);
         unsavedReferences_.push_back({kind, error});
     }

@@ -98,7 +98,8 @@ void Quorin_Interface::savePreset() {
     const QString path = quorin::dialogs::saveFileName(QStringLiteral("Save preset"), presetFilter);
     if (path.isEmpty())
         return;
-    if (const QString error = quorin::writeWholeFile(path, quorin::presetJson(panelPreset())); !error.isEmpty()) {
+    if (const QString error = quorin::writeWholeFile(path, quorin::presetJson(panelPreset()));
+        !error.isEmpty()) {
         quorin::dialogs::message(error); // an earlier preset of that name stays as it was
         return;
     }

@@ -50,7 +50,6 @@ void Quorin_Interface::loadSettings() {
     if (const quorin::SettingsModel::Damage damage = settings.load(bytes); damage.any())
         keepDamagedSettings(bytes, damage);
     fillVoltageEdits(jsonSource); // what could not be read keeps the form texts
-
 }
 
 // A voltage the file does not carry as text, or carries empty for a hidden field, keeps its form text:

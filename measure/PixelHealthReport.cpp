@@ -157,7 +157,8 @@ QString writePixelHealthFiles(const PixelHealth& health, Orientation orientation
     if (!picture.open(QIODevice::WriteOnly) || !defectPicture(health, orientation).save(&picture, "PNG"))
         return QStringLiteral("Cannot write %1: the picture cannot be made").arg(pixelHealthPicturePath());
     return writeWholeFiles(
-        {{pixelHealthJsonPath(), QJsonDocument(pixelHealthJson(health, orientation)).toJson(QJsonDocument::Indented)},
+        {{pixelHealthJsonPath(),
+          QJsonDocument(pixelHealthJson(health, orientation)).toJson(QJsonDocument::Indented)},
          {pixelHealthPicturePath(), png}});
 }
 

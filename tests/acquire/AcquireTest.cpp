@@ -70,12 +70,14 @@ TEST(AcquireOptions, RefusesBadUsageNamingTheOption) {
         // frames than a count holds, CSV frames beyond what memory is meant to hold.
         {"record --simulated --seconds 3000000 --out a.h5",
          "--seconds: expected a time above 0 and at most 604800 (a week), got \"3000000\""},
-        {"record --simulated --seconds 1e18 --out a.h5", "--seconds: expected a time above 0 and at most 604800"},
+        {"record --simulated --seconds 1e18 --out a.h5",
+         "--seconds: expected a time above 0 and at most 604800"},
         {"sweep --simulated --dac VGL --from 0 --to 1 --step 1e-300 --frames 2 --out s.h5",
          "--step: more than 10000 steps"},
         {"sweep --simulated --dac VGL --from -20 --to 20 --step 0.01 --frames 1000000 --out s.h5",
          "--frames: more than 2147483647 frames in all"},
-        {"record --simulated --seconds 5 --out a.h5 --csv d --name n", "--csv: needs --frames N of at most 1000"},
+        {"record --simulated --seconds 5 --out a.h5 --csv d --name n",
+         "--csv: needs --frames N of at most 1000"},
         {"record --simulated --frames 1001 --out a.h5 --csv d --name n",
          "--csv: needs --frames N of at most 1000"},
     };
@@ -88,8 +90,8 @@ TEST(AcquireOptions, RefusesBadUsageNamingTheOption) {
 }
 
 TEST(AcquireOptions, ReadsEachCommand) {
-    const auto record = std::get<AcquireOptions>(parseOptions(words(
-        "record --serial QS1 --range 10nA --chip B --frames 25 --out a.h5 --csv d --name n --quiet")));
+    const auto record = std::get<AcquireOptions>(parseOptions(
+        words("record --serial QS1 --range 10nA --chip B --frames 25 --out a.h5 --csv d --name n --quiet")));
     EXPECT_EQ(record.command, Command::Record);
     EXPECT_EQ(record.serial, "QS1");
     EXPECT_EQ(record.range, 3);
@@ -254,7 +256,8 @@ TEST_F(AcquireRun, ASweepStopsAtTheFirstFrameTheDiskRefuses) {
     for (const sim::HostWrite& write : board().writeLog())
         voltagePackets += write.bytes.size() == 39 && write.bytes[3] == 0xA1;
     EXPECT_LT(voltagePackets, 9) << "the sweep stepped on after the file failed";
-    EXPECT_TRUE(said.contains(QRegularExpression("\\b[01] of 9 steps of 4 frames into s\\.h5"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QRegularExpression("\\b[01] of 9 steps of 4 frames into s\\.h5")))
+        << said.toStdString();
     EXPECT_TRUE(said.contains("Cannot write s.h5: ")) << said.toStdString();
     const QJsonObject read = readWithPython({"hdf5", file("s.h5")});
     EXPECT_GE(read["attrs"]["frameCount"].toInt(), 1) << "the frames before stay readable";
@@ -298,8 +301,9 @@ TEST_F(AcquireRun, DamagedCalibrationFilesAreRefused) {
     } damaged[] = {{"5000,5000,\n", "holds 2 of 65536 values"},
                    {"4294967295,", "4294967295 is beyond the largest code 1048575"}};
     for (const auto& d : damaged) {
-        for (const auto& [name, content] : {std::pair{"Calibration/ON_calibration.csv", QByteArray(d.content)},
-                                            std::pair{"Calibration/OFF_calibration.csv", whole}}) {
+        for (const auto& [name, content] :
+             {std::pair{"Calibration/ON_calibration.csv", QByteArray(d.content)},
+              std::pair{"Calibration/OFF_calibration.csv", whole}}) {
             QFile mean(file(name));
             ASSERT_TRUE(mean.open(QIODevice::WriteOnly));
             mean.write(content);
@@ -307,7 +311,8 @@ TEST_F(AcquireRun, DamagedCalibrationFilesAreRefused) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(run("record --simulated --calibrated --frames 1 --out c.h5 --quiet"), OutputFailed);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "quorin-acquire: Cannot use Calibration/ON_calibration.csv: " + std::string(d.problem) + "\n");
+                  "quorin-acquire: Cannot use Calibration/ON_calibration.csv: " + std::string(d.problem) +
+                      "\n");
         EXPECT_FALSE(QFileInfo::exists(file("c.h5")));
     }
 }
@@ -403,8 +408,8 @@ TEST_F(AcquireProgram, ASecondRunOnTheSameOutputIsRefusedAndAKilledOneLocksNothi
 
     QProcess second;
     second.setWorkingDirectory(dir.path());
-    second.start(QStringLiteral(QUORIN_ACQUIRE_PROGRAM), {"record", "--simulated", "--frames", "5", "--out",
-                                                          "same.h5", "--quiet"});
+    second.start(QStringLiteral(QUORIN_ACQUIRE_PROGRAM),
+                 {"record", "--simulated", "--frames", "5", "--out", "same.h5", "--quiet"});
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), OutputFailed);
     EXPECT_EQ(second.readAllStandardError(), "quorin-acquire: same.h5 is being written by another program\n");

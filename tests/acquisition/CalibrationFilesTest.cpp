@@ -69,7 +69,8 @@ ReferenceStamp stampOn(const char* serial) {
 TEST_F(CalibrationFiles, AReferenceWritesItsFilesByteForByteAndItsStamp) {
     EXPECT_EQ(writeReferenceFiles(Reference::FullOn, fixtureMeans(), {4, 180}, stampOn("QS1")), QString());
     EXPECT_EQ(read("Calibration/ON_calibration.csv"), expectedFile("5000,4095,4097,1048575,"));
-    EXPECT_EQ(read("Calibration/ON_Current_calibration.csv"), expectedFile("0.0191583,0,2.11928e-05,22.1354,"));
+    EXPECT_EQ(read("Calibration/ON_Current_calibration.csv"),
+              expectedFile("0.0191583,0,2.11928e-05,22.1354,"));
     EXPECT_FALSE(QFile::exists("Calibration/OFF_calibration.csv"));
     const auto stamps = readReferenceStamps(referenceStampPath());
     ASSERT_TRUE(stamps);
@@ -147,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A sign or a decimal point: a line of a current file, say.
                       ReadCase{"Decimals", "0.119739,", "\"0.119739\" is not a code"},
                       ReadCase{"Negative", "-5,", "\"-5\" is not a code"},
-                      ReadCase{"AllOnes", codes(65536, "4294967295"), "4294967295 is beyond the largest code 1048575"},
+                      ReadCase{"AllOnes", codes(65536, "4294967295"),
+                               "4294967295 is beyond the largest code 1048575"},
                       ReadCase{"LargestCode", codes(65536, "1048575"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

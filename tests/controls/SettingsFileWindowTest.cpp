@@ -120,26 +120,27 @@ TEST_P(SettingsStart, ShowsWhatTheFileHoldsAndTheCloseHealsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsStart,
-    ::testing::Values(
-        StartCase{"Stored", R"({"mVGL": "-14.5", "mTFT_Vbias": "2.5", "side_a": "left"})", "-14.5", "2.5", "left",
-                  ""},
-        // What the visible fields' validator would refuse keeps the field's form text.
-        StartCase{"OutOfRange", R"({"mTFT_Vbias": "25.00"})", "-15.00", "0.5", "",
-                  "mTFT_Vbias \"25.00\" is not a voltage"},
-        StartCase{"NotAVoltage", R"({"mVGL": "abc", "mTFT_Vbias": "1e3"})", "-15.00", "0.5", "",
-                  "mVGL \"abc\" is not a voltage; mTFT_Vbias \"1e3\" is not a voltage"},
-        // Numbers are read as their text.
-        StartCase{"Number", R"({"mVGL": -15, "side_a": 7})", "-15", "0.5", "7",
-                  "side_a is a number, not a text; mVGL is a number, not a text"},
-        StartCase{"OtherKinds", R"({"mVGL": true, "side_a": "left"})", "-15.00", "0.5", "left",
-                  "mVGL is not a text"},
-        StartCase{"MissingKeys", R"({"side_a": "left"})", "-15.00", "0.5", "left", ""},
-        // An empty text empties a visible field only: a hidden one could not be refilled.
-        StartCase{"EmptyTexts", R"({"mVGL": "", "mTFT_Vbias": ""})", "-15.00", "", "", ""},
-        StartCase{"ExtraKey", R"({"extra": "gone", "mVGL": "-1"})", "-1", "0.5", "", ""},
-        StartCase{"CutShort", R"({"mVGL": "-1", )", "-15.00", "0.5", "", "unterminated object at byte 15", true},
-        StartCase{"TopLevelArray", R"([{"mVGL": "-1"}])", "-15.00", "0.5", "", "not a JSON object", true},
-        StartCase{"Empty", "", "-15.00", "0.5", "", "empty", true}),
+    ::testing::Values(StartCase{"Stored", R"({"mVGL": "-14.5", "mTFT_Vbias": "2.5", "side_a": "left"})",
+                                "-14.5", "2.5", "left", ""},
+                      // What the visible fields' validator would refuse keeps the field's form text.
+                      StartCase{"OutOfRange", R"({"mTFT_Vbias": "25.00"})", "-15.00", "0.5", "",
+                                "mTFT_Vbias \"25.00\" is not a voltage"},
+                      StartCase{"NotAVoltage", R"({"mVGL": "abc", "mTFT_Vbias": "1e3"})", "-15.00", "0.5", "",
+                                "mVGL \"abc\" is not a voltage; mTFT_Vbias \"1e3\" is not a voltage"},
+                      // Numbers are read as their text.
+                      StartCase{"Number", R"({"mVGL": -15, "side_a": 7})", "-15", "0.5", "7",
+                                "side_a is a number, not a text; mVGL is a number, not a text"},
+                      StartCase{"OtherKinds", R"({"mVGL": true, "side_a": "left"})", "-15.00", "0.5", "left",
+                                "mVGL is not a text"},
+                      StartCase{"MissingKeys", R"({"side_a": "left"})", "-15.00", "0.5", "left", ""},
+                      // An empty text empties a visible field only: a hidden one could not be refilled.
+                      StartCase{"EmptyTexts", R"({"mVGL": "", "mTFT_Vbias": ""})", "-15.00", "", "", ""},
+                      StartCase{"ExtraKey", R"({"extra": "gone", "mVGL": "-1"})", "-1", "0.5", "", ""},
+                      StartCase{"CutShort", R"({"mVGL": "-1", )", "-15.00", "0.5", "",
+                                "unterminated object at byte 15", true},
+                      StartCase{"TopLevelArray", R"([{"mVGL": "-1"}])", "-15.00", "0.5", "",
+                                "not a JSON object", true},
+                      StartCase{"Empty", "", "-15.00", "0.5", "", "empty", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only the newest damaged file is kept.
@@ -151,14 +152,18 @@ protected:
         older.write("an older damaged file");
         return SettingsWindow::createWindow();
     }
-    std::optional<QByteArray> initialFile() const override { return QByteArray("\x7f" "ELF"); }
+    std::optional<QByteArray> initialFile() const override {
+        return QByteArray("\x7f"
+                          "ELF");
+    }
 };
 
 TEST_F(NewlyDamagedSettings, ReplacesTheOneKeptBefore) {
     EXPECT_EQ(messages, QStringList{damaged("illegal value at byte 1", true)});
     QFile copy(kept);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), QByteArray("\x7f" "ELF"));
+    EXPECT_EQ(copy.readAll(), QByteArray("\x7f"
+                                         "ELF"));
 }
 
 // "Reconnect automatically" as the operator left it comes back with the next start; a file older than

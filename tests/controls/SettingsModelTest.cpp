@@ -2,7 +2,6 @@
 #include "controls/SettingsModel.h"
 #include "tests/support/QStringPrinting.h"
 
-
 #include <gtest/gtest.h>
 
 using quorin::SettingsModel;
@@ -64,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"MissingKey", R"({"side_a": "left"})", "", false, nullptr, "left"},
         LoadCase{"KeysAreCaseSensitive", R"({"mvgl": "1", "SIDE_A": "x"})", "", false, nullptr, ""},
         // What the voltage panel's validator refuses is refused here too: the field keeps its form text.
-        LoadCase{"OutOfRange", R"({"mVGL": "25.00", "side_a": "left"})", "mVGL \"25.00\" is not a voltage", false,
-                 nullptr, "left"},
+        LoadCase{"OutOfRange", R"({"mVGL": "25.00", "side_a": "left"})", "mVGL \"25.00\" is not a voltage",
+                 false, nullptr, "left"},
         LoadCase{"NotANumber", R"({"mVGL": "abc"})", "mVGL \"abc\" is not a voltage", false, nullptr, ""},
         LoadCase{"Exponent", R"({"mVGL": "1e3"})", "mVGL \"1e3\" is not a voltage", false, nullptr, ""},
         LoadCase{"Limit", R"({"mVGL": "-20.00"})", "", false, "-20.00", ""},
@@ -104,7 +103,8 @@ TEST(SettingsModel, ReloadClearsWhatTheLastFileGave) {
 
 TEST(SettingsModel, WritesAllKeysSortedAndIndentedDroppingUnknownOnes) {
     SettingsModel model;
-    ASSERT_FALSE(model.load(R"({"fps": "30", "Stv_fall": "a\"b", "side_b": "\u00fc", "unknown": "gone"})").any());
+    ASSERT_FALSE(
+        model.load(R"({"fps": "30", "Stv_fall": "a\"b", "side_b": "\u00fc", "unknown": "gone"})").any());
     model.setVoltage(voltageIndexOf("mVGL"), QStringLiteral("-1.5"));
     const char* expected = R"({
     "Stv_fall": "a\"b",

@@ -44,7 +44,9 @@ const QString rawFile = QStringLiteral("name_1_Frames_raw data.csv");
 const QString notAFile = QStringLiteral(": not a regular file");
 
 const ExportRow exportRows[] = {
-    {"RawSamplesNameTakenByADirectory", {{"name_1_Frames_raw data.csv", Block::Directory}}, {rawFile + notAFile}},
+    {"RawSamplesNameTakenByADirectory",
+     {{"name_1_Frames_raw data.csv", Block::Directory}},
+     {rawFile + notAFile}},
     {"BothNamesTakenByDirectories",
      {{"name_1_Frames.csv", Block::Directory}, {"name_1_Frames_raw data.csv", Block::Directory}},
      {currentFile + notAFile, rawFile + notAFile}},
@@ -103,10 +105,11 @@ TEST_F(FaultSession, OutputDirectoryRemovedDuringARecordingLosesBothFilesVisibly
     ASSERT_TRUE(waitFor(
         [&] { return text(QStringLiteral("label_save")).endsWith(QLatin1String(" save failed")); }, 30s))
         << text(QStringLiteral("label_save")).toStdString();
-    EXPECT_EQ(messages, (QStringList{QStringLiteral("Cannot write ") + out.filePath("name_30_Frames.csv") +
-                                         QStringLiteral(": No such file or directory"),
-                                     QStringLiteral("Cannot write ") + out.filePath("name_30_Frames_raw data.csv") +
-                                         QStringLiteral(": No such file or directory")}));
+    EXPECT_EQ(messages,
+              (QStringList{QStringLiteral("Cannot write ") + out.filePath("name_30_Frames.csv") +
+                               QStringLiteral(": No such file or directory"),
+                           QStringLiteral("Cannot write ") + out.filePath("name_30_Frames_raw data.csv") +
+                               QStringLiteral(": No such file or directory")}));
     EXPECT_TRUE(picturesArrive(2)) << "the capture stopped";
 }
 
@@ -194,7 +197,8 @@ TEST_F(FaultSession, SettingsUnwritableAtCloseAreReportedAndTheWindowStillCloses
     EXPECT_TRUE(window->close());
     EXPECT_EQ(messages, QStringList{QStringLiteral("json file error!")});
     // The reason is the system's (a directory that has gone gives an odd one).
-    EXPECT_TRUE(text(QStringLiteral("label_save")).startsWith(QStringLiteral("Cannot write ./quorin_info.json: ")))
+    EXPECT_TRUE(
+        text(QStringLiteral("label_save")).startsWith(QStringLiteral("Cannot write ./quorin_info.json: ")))
         << text(QStringLiteral("label_save")).toStdString();
 }
 

@@ -3,8 +3,8 @@
 // a capture that ran goes on. A board that does not take what it is given does not resume, and with the
 // switch off the station behaves as it always has.
 #include "controls/SettingsModel.h"
-#include "dialogs/OperatorDialogs.h"
 #include "device/Bounds.h"
+#include "dialogs/OperatorDialogs.h"
 #include "runstate/ProcessState.h"
 #include "session/BoardSession.h"
 #include "tests/faults/FaultSession.h"
@@ -334,7 +334,8 @@ TEST_P(OneNoticePerLoss, ARecordingWithBothFilesIsToldOnce) {
     QTest::qWait(static_cast<int>((2 * bounds::boardWatchInterval).count())); // a second look would come
     const QString ended = QStringLiteral("Recording ended early with \\d+ of 30 frames");
     ASSERT_EQ(messages.size(), reconnect ? 1 : 2) << messages.join('|').toStdString();
-    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(ended)).match(messages.last()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QRegularExpression::anchoredPattern(ended)).match(messages.last()).hasMatch())
         << messages.join('|').toStdString();
     if (!reconnect) {
         EXPECT_EQ(messages.first(), QStringLiteral("Lost connection to the board"));

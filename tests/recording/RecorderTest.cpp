@@ -144,9 +144,10 @@ TEST_F(RecorderTest, UnwritableDirectoryIsReportedNotHidden) {
     recordRaw(rawFrame(5000));
     recorder().finishExports();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "open failed\nopen failed\n");
-    EXPECT_EQ(recorder().lastExport().failures,
-              (QStringList{"Cannot write " + output("plain/probe_1_Frames.csv") + ": Not a directory",
-                           "Cannot write " + output("plain/probe_1_Frames_raw data.csv") + ": Not a directory"}));
+    EXPECT_EQ(
+        recorder().lastExport().failures,
+        (QStringList{"Cannot write " + output("plain/probe_1_Frames.csv") + ": Not a directory",
+                     "Cannot write " + output("plain/probe_1_Frames_raw data.csv") + ": Not a directory"}));
     EXPECT_TRUE(recorder().lastExport().failed);
     EXPECT_EQ(recorder().progress(), -100);
 }
