@@ -331,6 +331,15 @@ protected:
         EXPECT_TRUE(process.waitForFinished(60000));
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
+    // An open-ended recording into `name`, once a few frames are in the file (512 KiB of raw codes and
+    // currents each).
+    void startRecording(const QString& name) {
+        start({"record", "--simulated", "--seconds", "600", "--out", name, "--quiet"});
+        const QString path = dir.filePath(name);
+        for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
+            QTest::qWait(10);
+        ASSERT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
+    }
 
     QTemporaryDir dir;
     QProcess process;
@@ -380,12 +389,8 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
 }
 
 TEST_F(AcquireProgram, SigintClosesTheFileValidWithTheFramesSoFar) {
-    start({"record", "--simulated", "--seconds", "600", "--out", "run.h5", "--quiet"});
-    // A few frames are in the file: a frame is 512 KiB of raw codes and currents.
+    startRecording("run.h5");
     const QString path = dir.filePath("run.h5");
-    for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
-        QTest::qWait(10);
-    ASSERT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     EXPECT_EQ(finish(), Interrupted);
 
@@ -400,11 +405,8 @@ TEST_F(AcquireProgram, SigintClosesTheFileValidWithTheFramesSoFar) {
 // One writer per output: a second run on the file being written is refused untouched (exit 5), and the
 // first run's file is whole. A run killed outright leaves nothing locked: the next run writes the file.
 TEST_F(AcquireProgram, ASecondRunOnTheSameOutputIsRefusedAndAKilledOneLocksNothing) {
-    start({"record", "--simulated", "--seconds", "600", "--out", "same.h5", "--quiet"});
+    startRecording("same.h5");
     const QString path = dir.filePath("same.h5");
-    for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
-        QTest::qWait(10);
-    ASSERT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
 
     QProcess second;
     second.setWorkingDirectory(dir.path());
@@ -425,9 +427,8 @@ TEST_F(AcquireProgram, ASecondRunOnTheSameOutputIsRefusedAndAKilledOneLocksNothi
         EXPECT_EQ(sequence[i].toInt(), sequence[0].toInt() + i) << "a frame missing, or another run's";
     EXPECT_TRUE(first["currentFromRaw"].toBool());
 
-    start({"record", "--simulated", "--seconds", "600", "--out", "same.h5", "--quiet"});
-    for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
-        QTest::qWait(10);
+    QFile::remove(path);
+    startRecording("same.h5");
     process.kill(); // SIGKILL
     ASSERT_TRUE(process.waitForFinished());
     start({"record", "--simulated", "--frames", "2", "--out", "same.h5", "--quiet"});
