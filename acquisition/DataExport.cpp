@@ -41,7 +41,7 @@ FileWrite writeFrames(const QString& path, std::span<const SavedFrame> frames, c
     const OutputLock lock(path);
     if (!lock.held())
         return failed(FileWrite::OpenFailed, lock.error());
-    WholeFile file(path);
+    WholeFile file(path, WholeFile::Sync::ByTheSystem); // hundreds of megabytes: the disk catches up later
     if (file.failed())
         return failed(FileWrite::OpenFailed, file.error());
     std::array<std::uint32_t, frame::side> samples;

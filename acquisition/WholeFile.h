@@ -1,14 +1,15 @@
-// Files written whole: settings, presets, calibration files, stamps, exports. The bytes go to a
-// temporary file in the file's directory, which takes the file's name only once every byte is in, so a
+// Files written whole: settings, presets, calibration files, stamps, pixel health, exports. The bytes
+// go to a temporary file in the file's directory (unnamed where the file system can make one, so a
+// killed program leaves nothing behind), which takes the file's name only once every byte is in: a
 // reader finds the old file or the new one, never a part. A failure leaves the old file as it was and
-// says why: "Cannot write <file>: <reason>".
+// says why: "Cannot write <file>: <reason>". Only a regular file is ever replaced; a link stays a link
+// and the file it leads to is replaced; a replaced file keeps its permissions.
 //
-// (QSaveFile alone reports a commit as done after a write the disk refused, and after a short write
-// without any error: every write is checked here, and a failed one cancels the file.)
+// (Not QSaveFile: it reports a commit as done after a write the disk refused or took only in part, and
+// it always waits for the disk, which would double the time of a large export on a slow one.)
 #pragma once
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 #include <utility>
@@ -18,7 +19,13 @@ namespace quorin {
 
 class WholeFile {
 public:
-    explicit WholeFile(const QString& path);
+    // Small files the operator keeps (settings, presets, references) are on the disk before they take
+    // their name; a recording's data files, hundreds of megabytes, go to the disk as the system writes
+    // them back.
+    enum class Sync { ToDisk, ByTheSystem };
+
+    explicit WholeFile(const QString& path, Sync sync = Sync::ToDisk);
+    ~WholeFile(); // without a commit, the temporary file goes and the old file stays
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
@@ -29,18 +36,27 @@ public:
     bool failed() const { return !error_.isEmpty(); }
     // "Cannot write <file>: <reason>" once something failed; empty until then.
     const QString& error() const { return error_; }
-    // The temporary file's descriptor, while it is open: for hints to the kernel only.
-    int handle() const { return file_.handle(); }
 
-    // Gives the file its name, once every byte is in. False (error() says why) when something failed;
-    // the old file is then as it was.
+    // The bytes complete under a temporary name (on the disk, for Sync::ToDisk): all that commit() then
+    // does is the renaming. False when something failed.
+    bool finish();
+    // Gives the file its name, once every byte is in (finishing first). False (error() says why) when
+    // something failed; the old file is then as it was.
     bool commit();
 
 private:
-    void fail(const QString& reason);
+    bool fail(const QString& reason);
+    bool failWithErrno();
+    bool nameTemporary();
+    void discard();
 
     QString path_;
-    QSaveFile file_;
+    Sync sync_;
+    QByteArray target_;    // the file replaced: the path, or the file a link there leads to
+    QByteArray temporary_; // the temporary file's name, once it has one
+    int fd_ = -1;
+    bool finished_ = false;
+    bool committed_ = false;
     QString error_;
 };
 

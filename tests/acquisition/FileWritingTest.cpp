@@ -48,6 +48,21 @@ TEST_F(FileWriting, AWholeFileReplacesTheOldOneAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries(), QStringList{"f.txt"});
 }
 
+// As an editor saves: a file reached through a link is replaced where it is, the link stays, and the
+// file keeps its permissions.
+TEST_F(FileWriting, ALinkStaysALinkAndTheFileKeepsItsPermissions) {
+    ASSERT_EQ(writeWholeFile(path("real.txt"), oldText), QString());
+    ASSERT_EQ(::chmod(QFile::encodeName(path("real.txt")).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(path("real.txt"), path("link.txt")));
+    EXPECT_EQ(writeWholeFile(path("link.txt"), newText), QString());
+    EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
+    EXPECT_EQ(read(path("real.txt")), newText);
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("real.txt")).constData(), &written), 0);
+    EXPECT_EQ(written.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries(), (QStringList{"link.txt", "real.txt"}));
+}
+
 // Each fault in the place of the file, or of the disk: what was there stays byte for byte, nothing else
 // is left, and the message names the file and the system's reason.
 struct FaultCase {
