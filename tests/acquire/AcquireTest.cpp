@@ -363,9 +363,9 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
          "quorin-acquire: --preset none.json: "},
         // Names the system refuses are refused with its reason, never with an abort.
         {"record --simulated --frames 2 --out loop/a.h5", OutputFailed,
-         "quorin-acquire: Cannot write loop/a.h5: Too many levels of symbolic links"},
+         "quorin-acquire: Cannot write loop/a.h5: "},
         {"sweep --simulated --dac VGL --from 0 --to 1 --step 1 --frames 1 --out loop/s.h5", OutputFailed,
-         "quorin-acquire: Cannot write loop/s.h5: Too many levels of symbolic links"},
+         "quorin-acquire: Cannot write loop/s.h5: "},
     };
     ASSERT_TRUE(QFile::link("loop", dir.filePath("loop"))); // a link to itself
     for (const Case& c : cases) {
@@ -378,8 +378,8 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
                                                                        "--to 1 --step 1 --frames 1 --out"}) {
         start(words(command) << tooLong);
         EXPECT_EQ(finish(), OutputFailed) << command;
-        EXPECT_EQ(process.readAllStandardError(),
-                  "quorin-acquire: Cannot write " + tooLong.toUtf8() + ": File name too long\n")
+        EXPECT_EQ(process.readAllStandardError(), "quorin-acquire: Cannot write " + tooLong.toUtf8() + ": " +
+                                                      qt_error_string(ENAMETOOLONG).toUtf8() + "\n")
             << command;
     }
     start(words("list --simulated"));

@@ -95,7 +95,7 @@ TEST_F(CalibrationFiles, AFailedReferenceLeavesTheEarlierOneWhole) {
         const testing::FileSizeLimit limit(meanFileText(fixtureMeans()).size() + 10);
         error = writeReferenceFiles(Reference::FullOff, fixtureMeans(), {25, 180}, stampOn("QS2"));
     }
-    EXPECT_EQ(error, "Cannot write Calibration/OFF_Current_calibration.csv: File too large");
+    EXPECT_EQ(error, "Cannot write Calibration/OFF_Current_calibration.csv: " + qt_error_string(EFBIG));
     for (const QString& file : files)
         EXPECT_EQ(read(file), before[file]) << file.toStdString();
     EXPECT_EQ(QDir("Calibration").entryList(QDir::Files).size(), 5) << "a temporary file is left";
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CalibrationFiles, AMissingFileSaysSo) {
-    EXPECT_EQ(readMeanFile("Calibration/none.csv").problem, "No such file or directory");
+    EXPECT_EQ(readMeanFile("Calibration/none.csv").problem, qt_error_string(ENOENT));
 }
 
 } // namespace

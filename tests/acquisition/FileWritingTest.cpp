@@ -69,7 +69,7 @@ struct FaultCase {
     const char* name;
     std::function<QString(const QTemporaryDir&)> place; // puts the fault in place; returns the file
     rlim_t room;                                        // bytes a file may take
-    const char* reason;
+    int reason;                                         // an errno, or 0: not a regular file
 };
 
 const FaultCase faultCases[] = {
@@ -78,15 +78,15 @@ const FaultCase faultCases[] = {
          writeWholeFile(d.filePath("f.txt"), oldText);
          return d.filePath("f.txt");
      },
-     4096, "File too large"},
+     4096, EFBIG},
     {"MissingDirectory", [](const QTemporaryDir& d) { return d.filePath("missing/f.txt"); }, RLIM_INFINITY,
-     "No such file or directory"},
+     ENOENT},
     {"DirectoryInItsPlace",
      [](const QTemporaryDir& d) {
          QDir(d.path()).mkpath("f.txt/kept");
          return d.filePath("f.txt");
      },
-     RLIM_INFINITY, "not a regular file"},
+     RLIM_INFINITY, 0},
     // A renaming writer would put a plain file in the place of a device or a pipe behind a link.
     {"LinkToAPipe",
      [](const QTemporaryDir& d) {
@@ -94,9 +94,9 @@ const FaultCase faultCases[] = {
          QFile::link(d.filePath("pipe"), d.filePath("f.txt"));
          return d.filePath("f.txt");
      },
-     RLIM_INFINITY, "not a regular file"},
+     RLIM_INFINITY, 0},
     {"NameTooLong", [](const QTemporaryDir& d) { return d.filePath(QString(300, u'x')); }, RLIM_INFINITY,
-     "File name too long"},
+     ENAMETOOLONG},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -116,7 +116,8 @@ TEST_P(WholeFileFaults, LeaveWhatWasThereAndSayWhy) {
         const FileSizeLimit limit(c.room);
         error = writeWholeFile(file, newText);
     }
-    EXPECT_EQ(error, QStringLiteral("Cannot write %1: %2").arg(file, c.reason));
+    const QString reason = c.reason ? qt_error_string(c.reason) : QStringLiteral("not a regular file");
+    EXPECT_EQ(error, QStringLiteral("Cannot write %1: %2").arg(file, reason));
     EXPECT_EQ(entries(), before);
     if (target.isFile()) {
         EXPECT_EQ(read(file), content);
@@ -135,7 +136,7 @@ TEST_F(FileWriting, ASetIsReplacedWholeOrNotAtAll) {
         const FileSizeLimit limit(50000); // room for the first, not for the second
         error = writeWholeFiles({{path("a"), "small\n"}, {path("b"), newText}});
     }
-    EXPECT_EQ(error, QStringLiteral("Cannot write %1: File too large").arg(path("b")));
+    EXPECT_EQ(error, QStringLiteral("Cannot write %1: %2").arg(path("b"), qt_error_string(EFBIG)));
     EXPECT_EQ(read(path("a")), oldText);
     EXPECT_EQ(read(path("b")), oldText);
     EXPECT_EQ(writeWholeFiles({{path("a"), "a\n"}, {path("b"), "b\n"}}), QString());
@@ -157,7 +158,7 @@ TEST_F(FileWriting, ASecondWriterIsRefusedUntilTheFirstLetsGo) {
     EXPECT_FALSE(QFileInfo::exists(OutputLock::lockFilePath(out))) << "the lock file is left behind";
     EXPECT_TRUE(OutputLock(out).held());
     const OutputLock nowhere(path("missing/run.h5"));
-    EXPECT_EQ(nowhere.error(), "Cannot write " + path("missing/run.h5") + ": No such file or directory");
+    EXPECT_EQ(nowhere.error(), "Cannot write " + path("missing/run.h5") + ": " + qt_error_string(ENOENT));
 }
 
 // Another process holds the lock (flock(1), as any program may); killed with SIGKILL it leaves its lock

@@ -176,8 +176,8 @@ TEST_F(Calibration, BothDoneFlagsEndOnTheFullOffText) {
 // and the references stay off (the toggle tries again at the next click).
 struct ToggleCase {
     const char* name;
-    QByteArray onFile; // content of the Full-ON mean file; empty for none
-    const char* problem;
+    QByteArray onFile;   // content of the Full-ON mean file; empty for none
+    const char* problem; // empty: the system's reason for a missing file
 };
 
 QByteArray repeatedCode(int count, const QByteArray& code) {
@@ -207,13 +207,14 @@ TEST_P(CalibrationToggle, ResetsFirstThenLoadsOnlyWholeFiles) {
         EXPECT_EQ(maps()->maxMap(), LevelMaps().maxMap());
         EXPECT_EQ(maps()->minMap(), LevelMaps().minMap()) << "the usable Full-OFF file is not used alone";
     }
-    const QString told = QStringLiteral("Cannot use Calibration/ON_calibration.csv: ") + c.problem;
+    const QString told = QStringLiteral("Cannot use Calibration/ON_calibration.csv: ") +
+                         (*c.problem ? QString::fromUtf8(c.problem) : qt_error_string(ENOENT));
     EXPECT_EQ(messages, QStringList({told, told}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CalibrationToggle,
-    ::testing::Values(ToggleCase{"Missing", {}, "No such file or directory"},
+    ::testing::Values(ToggleCase{"Missing", {}, ""},
                       ToggleCase{"Short", "5000,6000,\n\n\n", "holds 2 of 65536 values"},
                       ToggleCase{"CutToATenth", repeatedCode(6554, "5000"), "holds 6554 of 65536 values"},
                       ToggleCase{"Garbage", "12,-5,3.5,abc,7,\n13,", "\"-5\" is not a code"},

@@ -372,22 +372,27 @@ struct DiskRow {
     const char* name;
     Writing writing;
     QStringList kept;   // the earlier files, relative to the working directory
-    QStringList told;   // the operator's messages (patterns), in order
-    const char* status; // label_save afterwards (a pattern)
+    QStringList told;   // the operator's messages (patterns, {full}: the system's word for it), in order
+    const char* status; // label_save afterwards (a pattern, likewise)
 };
+
+// The patterns of a row with the system's word for a full disk, in the process's language.
+QString withReason(QString pattern) {
+    return pattern.replace(QStringLiteral("{full}"), QRegularExpression::escape(qt_error_string(EFBIG)));
+}
 
 // clang-format off
 const DiskRow diskRows[] = {
     {"SettingsAtClose", Writing::Settings, {"quorin_info.json"},
-     {"json file error!"}, "Cannot write \\./quorin_info\\.json: File too large"},
+     {"json file error!"}, "Cannot write \\./quorin_info\\.json: {full}"},
     {"PresetOverAnother", Writing::Preset, {"lab.json"},
-     {"Cannot write .*/lab\\.json: File too large"}, "(?!Preset saved).*"},
+     {"Cannot write .*/lab\\.json: {full}"}, "(?!Preset saved).*"},
     {"ReferenceOverAnother", Writing::Reference,
      {"Calibration/ON_calibration.csv", "Calibration/ON_Current_calibration.csv", "Calibration/references.json"},
-     {"Ready to get the brightest frame\\.", "Cannot write Calibration/ON_calibration\\.csv: File too large"},
+     {"Ready to get the brightest frame\\.", "Cannot write Calibration/ON_calibration\\.csv: {full}"},
      "Full-On set, not saved"},
     {"CsvExportOverAnother", Writing::CsvExport, {"name_1_Frames.csv", "name_1_Frames_raw data.csv"},
-     {"Cannot write .*/name_1_Frames\\.csv: File too large", "Cannot write .*/name_1_Frames_raw data\\.csv: File too large"},
+     {"Cannot write .*/name_1_Frames\\.csv: {full}", "Cannot write .*/name_1_Frames_raw data\\.csv: {full}"},
      "\\d{1,2}:\\d\\d:\\d\\d save failed"},
 };
 // clang-format on
@@ -440,11 +445,14 @@ TEST_P(DiskFull, TheEarlierFileStaysAndTheOperatorIsTold) {
             break;
         }
         waitFor([&] { return messages.size() >= row.told.size(); }, 20s);
-        const QRegularExpression status(QRegularExpression::anchoredPattern(QString::fromLatin1(row.status)));
+        const QRegularExpression status(QRegularExpression::anchoredPattern(withReason(row.status)));
         EXPECT_TRUE(waitFor([&] { return status.match(text(QStringLiteral("label_save"))).hasMatch(); }, 20s))
             << text(QStringLiteral("label_save")).toStdString();
     }
-    EXPECT_TRUE(told(messages, row.told)) << messages.join('|').toStdString();
+    QStringList patterns;
+    for (const QString& pattern : row.told)
+        patterns << withReason(pattern);
+    EXPECT_TRUE(told(messages, patterns)) << messages.join('|').toStdString();
     for (const QString& name : row.kept)
         EXPECT_EQ(contents(name), "the earlier " + name.toUtf8() + '\n') << name.toStdString();
     EXPECT_EQ(listing(), before) << "a file was left";

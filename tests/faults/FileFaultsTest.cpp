@@ -105,11 +105,11 @@ TEST_F(FaultSession, OutputDirectoryRemovedDuringARecordingLosesBothFilesVisibly
     ASSERT_TRUE(waitFor(
         [&] { return text(QStringLiteral("label_save")).endsWith(QLatin1String(" save failed")); }, 30s))
         << text(QStringLiteral("label_save")).toStdString();
-    EXPECT_EQ(messages,
-              (QStringList{QStringLiteral("Cannot write ") + out.filePath("name_30_Frames.csv") +
-                               QStringLiteral(": No such file or directory"),
-                           QStringLiteral("Cannot write ") + out.filePath("name_30_Frames_raw data.csv") +
-                               QStringLiteral(": No such file or directory")}));
+    const QString gone = QStringLiteral(": ") + qt_error_string(ENOENT);
+    EXPECT_EQ(
+        messages,
+        (QStringList{QStringLiteral("Cannot write ") + out.filePath("name_30_Frames.csv") + gone,
+                     QStringLiteral("Cannot write ") + out.filePath("name_30_Frames_raw data.csv") + gone}));
     EXPECT_TRUE(picturesArrive(2)) << "the capture stopped";
 }
 
@@ -149,20 +149,20 @@ struct CalibrationRow {
     const char* name;
     const char* path; // relative to the working directory
     Block how;
-    QString told;
+    const char* told; // the file named
+    int reason;       // an errno, or 0: not a regular file
 };
 
 const CalibrationRow calibrationRows[] = {
     {"MeanFileNameTakenByADirectory", "Calibration/ON_calibration.csv", Block::Directory,
-     "Cannot write Calibration/ON_calibration.csv: not a regular file"},
+     "Calibration/ON_calibration.csv", 0},
     {"CurrentFileNameTakenByADirectory", "Calibration/ON_Current_calibration.csv", Block::Directory,
-     "Cannot write Calibration/ON_Current_calibration.csv: not a regular file"},
+     "Calibration/ON_Current_calibration.csv", 0},
     {"StampNameTakenByADirectory", "Calibration/references.json", Block::Directory,
-     "Cannot write Calibration/references.json: not a regular file"},
-    {"DirectoryRemoved", "Calibration", Block::Removed,
-     "Cannot write Calibration/ON_calibration.csv: No such file or directory"},
+     "Calibration/references.json", 0},
+    {"DirectoryRemoved", "Calibration", Block::Removed, "Calibration/ON_calibration.csv", ENOENT},
     {"DirectoryIsARegularFile", "Calibration", Block::RegularFileAsDirectory,
-     "Cannot write Calibration/ON_calibration.csv: Not a directory"},
+     "Calibration/ON_calibration.csv", ENOTDIR},
 };
 
 void PrintTo(const CalibrationRow& row, std::ostream* os) {
@@ -180,7 +180,10 @@ TEST_P(CalibrationFaults, LostFilesAreNamedAndTheReferenceStillTakesEffect) {
         [&] { return text(QStringLiteral("label_save")) == QLatin1String("Full-On set, not saved"); }, 20s))
         << text(QStringLiteral("label_save")).toStdString();
     QTest::qWait(100); // a notification still queued reports nothing twice
-    EXPECT_EQ(messages, (QStringList{QStringLiteral("Ready to get the brightest frame."), row.told}));
+    const QString reason = row.reason ? qt_error_string(row.reason) : QStringLiteral("not a regular file");
+    EXPECT_EQ(messages,
+              (QStringList{QStringLiteral("Ready to get the brightest frame."),
+                           QStringLiteral("Cannot write %1: %2").arg(QLatin1String(row.told), reason)}));
     EXPECT_FALSE(QFileInfo(workDir().filePath("Calibration/ON_calibration.csv")).isFile());
     EXPECT_FALSE(QFileInfo(workDir().filePath("Calibration/ON_Current_calibration.csv")).isFile());
     EXPECT_NE(thread().onMean(), std::vector<std::uint32_t>()) << "the reference is in use";

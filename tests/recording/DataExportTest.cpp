@@ -117,7 +117,7 @@ TEST_F(DataExportTest, FailuresAreReported) {
         FileWrite expected;
         const char* error;
     } cases[] = {{"plain/under_a_file.csv", FileWrite::OpenFailed, "Cannot write plain/under_a_file.csv: "},
-                 {"full.csv", FileWrite::WriteFailed, "Cannot write full.csv: File too large"},
+                 {"full.csv", FileWrite::WriteFailed, "Cannot write full.csv: "}, // the system's reason
                  {"taken.csv", FileWrite::OpenFailed, "taken.csv is being written by another program"}};
     for (const auto& c : cases) {
         const testing::FileSizeLimit disk(100000); // less than a frame

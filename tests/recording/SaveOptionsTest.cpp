@@ -287,9 +287,10 @@ TEST_F(SaveOptions, FullDiskIsReportedToTheOperator) {
             << text("label_save").toStdString();
     }
     QTest::qWait(100); // any notification still queued reports nothing twice
-    EXPECT_EQ(messages, (QStringList{"Cannot write " + current + ": File too large",
-                                     "Cannot write " + workDir().filePath("name_1_Frames_raw data.csv") +
-                                         ": File too large"}));
+    const QString full = QStringLiteral(": ") + qt_error_string(EFBIG);
+    EXPECT_EQ(messages,
+              (QStringList{"Cannot write " + current + full,
+                           "Cannot write " + workDir().filePath("name_1_Frames_raw data.csv") + full}));
     EXPECT_EQ(readAll(current), "an earlier recording\n");
     EXPECT_FALSE(QFile::exists(workDir().filePath("name_1_Frames_raw data.csv")));
     EXPECT_TRUE(referenceButtonsEnabled());
