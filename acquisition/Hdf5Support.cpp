@@ -86,6 +86,7 @@ bool writeText(hid_t object, const char* name, const QString& text) {
 
 bool writeTexts(hid_t object, const char* name, const QStringList& texts) {
     std::vector<QByteArray> utf8;
+    utf8.reserve(static_cast<std::size_t>(texts.size())); // the values point into these
     std::vector<const char*> values;
     for (const QString& text : texts)
         values.push_back(utf8.emplace_back(text.toUtf8()).constData());
