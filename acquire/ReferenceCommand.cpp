@@ -38,7 +38,7 @@ int takeReference(const AcquireOptions& options, BoardSession& board, StopSignal
     QStringList unwritten = thread.takeUnwrittenCalibrationFiles();
     const QString stampPath = referenceStampPath();
     if (!writeReferenceStamp(stampPath, options.reference,
-                             stampOf(describeRecording(board, 0), QDateTime::currentDateTime())))
+                             stampOf(describeRecording(board, {}, 0), QDateTime::currentDateTime())))
         unwritten << stampPath;
     progress.finish(QStringLiteral("%1 of %2 frames: %3, %4")
                         .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))

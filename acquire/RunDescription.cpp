@@ -30,4 +30,8 @@ int exitCodeOf(CaptureRun::End end) {
     return Done;
 }
 
+QString recordingTitle(const AcquireOptions& options) {
+    return QFileInfo(options.out).completeBaseName();
+}
+
 } // namespace quorin::acquire

@@ -37,7 +37,8 @@ int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop)
             break;
         if (!writer) { // the file describes the board with the sweep's first voltage applied
             writer = std::make_unique<Hdf5RecordingWriter>(
-                options.out, describeRecording(board, static_cast<std::uint64_t>(perStep) * voltages.size()));
+                options.out, describeRecording(board, recordingTitle(options),
+                                               static_cast<std::uint64_t>(perStep) * voltages.size()));
             if (writer->failed())
                 return failWith(OutputFailed, writer->error());
         }

@@ -4,10 +4,11 @@
 
 namespace quorin {
 
-RecordingMetadata describeRecording(const BoardSession& board, std::uint64_t framesRequested,
-                                    std::vector<std::uint8_t> defectMask) {
+RecordingMetadata describeRecording(const BoardSession& board, const QString& title,
+                                    std::uint64_t framesRequested, std::vector<std::uint8_t> defectMask) {
     const BoardState& state = board.state();
     RecordingMetadata metadata;
+    metadata.title = title;
     metadata.boardSerial = QString::fromStdString(board.serial());
     metadata.currentRange = state.currentRangeName();
     const Conversion conversion = state.conversion();

@@ -12,9 +12,9 @@ namespace quorin {
 class BoardSession;
 
 // The board and what it holds, the conversion its capture's frames carry, the orientation and level
-// maps of its picture, the program. `defectMask`: the defect classes the picture is corrected with,
-// or none.
-RecordingMetadata describeRecording(const BoardSession& board, std::uint64_t framesRequested,
-                                    std::vector<std::uint8_t> defectMask = {});
+// maps of its picture, the program. `title`: the recording's name (none for a reference's stamp).
+// `defectMask`: the defect classes the picture is corrected with, or none.
+RecordingMetadata describeRecording(const BoardSession& board, const QString& title,
+                                    std::uint64_t framesRequested, std::vector<std::uint8_t> defectMask = {});
 
 } // namespace quorin
