@@ -38,7 +38,7 @@ void Quorin_Interface::on_Password_ok_click() {
     password_input->hide();
     widget->hide();
     developerWindow->setFixedSize(developerWindow->size());
-    developerWindow->show();
+    showOnScreen(developerWindow);
     lineEdit_password->clear();
 }
 
