@@ -9,6 +9,7 @@
 #include "runstate/RunningDataManager.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -95,8 +96,12 @@ bool Quorin_Interface::referencesInUse() const {
     return !videoThread->levelMaps()->areDefault();
 }
 
+// Ticked as "Reconnect automatically" is.
 void Quorin_Interface::showCalibrationState() {
-    calibrationButton->setChecked(referencesInUse());
+    const bool inUse = referencesInUse();
+    calibrationButton->setChecked(inUse);
+    calibrationButton->setIcon(QIcon(inUse ? QStringLiteral(":/Image/images/checkbox-checked.png")
+                                           : QStringLiteral(":/Image/images/checkbox.png")));
 }
 
 bool Quorin_Interface::referenceFilesPresent() {

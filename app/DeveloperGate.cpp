@@ -22,6 +22,7 @@ void Quorin_Interface::DevelopModeSlot() {
     savelayout->hide();
     password_input->show();
     widget->show();
+    lineEdit_password->setFocus(); // reached by Ctrl+Shift+D, the password is typed next
     settingMenu->close();
 }
 

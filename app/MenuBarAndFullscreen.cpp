@@ -44,8 +44,8 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Developer Mode"), "developerModeButton", developerModeAction,
               developerModeButton);
     makeEntry(QStringLiteral("Calibration"), "calibrationButton", calibrationAction, calibrationButton);
-    calibrationButton->setCheckable(true); // checked while the picture is mapped with references
-    calibrationButton->setStyleSheet(quorin::styles::menuToggleEntry);
+    calibrationButton->setCheckable(true); // ticked while the picture is mapped with references
+    showCalibrationState();
     makeEntry(QStringLiteral("Language"), "languageButton", languageAction, languageButton);
     makeEntry(QStringLiteral("Contact Us"), "contactUsButton", contactUsAction, contactUsButton);
     makeEntry(QStringLiteral("Screen Exchange"), "screenExchangeButton", screenExchangeAction,
