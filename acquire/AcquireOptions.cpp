@@ -29,7 +29,7 @@ const QString description = QStringLiteral(
     "\n"
     "Exit codes:\n"
     "  0    done\n"
-    "  2    bad usage: an unknown option or a bad value\n"
+    "  2    bad usage: an unknown option or a bad value, or an output that exists already\n"
     "  3    no such board, or no answer to the handshake\n"
     "  4    the board was lost during the run\n"
     "  5    an output could not be written\n"
@@ -48,9 +48,11 @@ const std::map<Command, QStringList>& optionsOf() {
     static const QStringList board{"serial", "simulated", "scene", "preset", "range", "chip"};
     static const std::map<Command, QStringList> table{
         {Command::List, {"simulated"}},
-        {Command::Record, board + QStringList{"frames", "seconds", "calibrated", "out", "csv", "name"}},
+        {Command::Record,
+         board + QStringList{"frames", "seconds", "calibrated", "out", "csv", "name", "overwrite"}},
         {Command::Reference, board},
-        {Command::Sweep, board + QStringList{"dac", "from", "to", "step", "frames", "calibrated", "out"}},
+        {Command::Sweep,
+         board + QStringList{"dac", "from", "to", "step", "frames", "calibrated", "out", "overwrite"}},
     };
     return table;
 }
@@ -133,7 +135,8 @@ void readSweep(const QCommandLineParser& parser, AcquireOptions& options) {
     for (const char* option : {"dac", "from", "to", "step", "frames"})
         require(parser, option, "sweep");
     options.dacChannel = parser.value("dac");
-    if (!dacSlot(options.dacChannel))
+    if (!dacSlotNamed(options.dacChannel, ChipType::TypeA) &&
+        !dacSlotNamed(options.dacChannel, ChipType::TypeB))
         refuse("dac", QStringLiteral("no DAC channel \"%1\"").arg(options.dacChannel));
     options.from = numberOf(parser, "from");
     options.to = numberOf(parser, "to");
@@ -194,6 +197,7 @@ AcquireOptions optionsFrom(const QCommandLineParser& parser) {
         break;
     }
     options.calibrated = parser.isSet("calibrated");
+    options.overwrite = parser.isSet("overwrite");
     options.out = parser.value("out");
     if (parser.isSet("out") && options.out.isEmpty())
         refuse("out", QStringLiteral("empty"));
@@ -220,11 +224,16 @@ std::variant<AcquireOptions, UsageError, HelpText> parseOptions(const QStringLis
         {"frames", QStringLiteral("Frames to record (per step, for sweep)."), "N"},
         {"seconds", QStringLiteral("Record for this long instead (record only)."), "T"},
         {"calibrated", QStringLiteral("Map the picture with the reference files in ./Calibration.")},
-        {"out", QStringLiteral("The HDF5 file to write."), "FILE.h5"},
+        {"out", QStringLiteral("The HDF5 file to write; an existing one is refused unless --overwrite."),
+         "FILE.h5"},
+        {"overwrite", QStringLiteral("Replace existing output files (--out, and the CSV files of record).")},
         {"csv", QStringLiteral("Also write the station's CSV data files into this directory (record)."),
          "DIR"},
         {"name", QStringLiteral("The CSV data files' name: NAME_N_Frames.csv (record)."), "NAME"},
-        {"dac", QStringLiteral("The DAC channel to sweep, named as in presets (TFT_Vbias)."), "NAME"},
+        {"dac",
+         QStringLiteral("The DAC channel to sweep, by its channel name (TFT_Vbias) or the station's label "
+                        "(Vbias1; Von and Voff as the board's chip type maps them)."),
+         "NAME"},
         {"from", QStringLiteral("Sweep: the first voltage."), "V"},
         {"to", QStringLiteral("Sweep: the last voltage."), "V"},
         {"step", QStringLiteral("Sweep: the step between voltages."), "V"},

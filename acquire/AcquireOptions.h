@@ -58,6 +58,7 @@ struct AcquireOptions {
     double step = 0;
 
     bool quiet = false;
+    bool overwrite = false; // an existing output is replaced, not refused
 };
 
 struct UsageError {

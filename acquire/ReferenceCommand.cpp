@@ -7,6 +7,8 @@
 #include "acquire/RunDescription.h"
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/ReferenceStamp.h"
+#include "measure/PixelHealth.h"
+#include "measure/PixelHealthReport.h"
 #include "session/RecordingDescription.h"
 
 #include <QDateTime>
@@ -14,6 +16,28 @@
 #include <QDir>
 
 namespace quorin::acquire {
+namespace {
+
+// The reference just taken, with the other one as its files keep it: the pair's pixel health, as the
+// station finds it once both references of a run are taken. Nothing while the other reference's mean
+// file (or, for a Full-ON taken now, the Full-OFF noise the dark side needs) is missing or damaged.
+std::optional<measure::PixelHealth> pairHealth(const Quorin_VideoThread& thread, Reference taken) {
+    const bool fullOn = taken == Reference::FullOn;
+    const Reference other = fullOn ? Reference::FullOff : Reference::FullOn;
+    std::vector<std::uint32_t> otherMean(frame::pixelCount);
+    if (loadMeanFile(calibrationPaths(other).meanFile, 1.0, otherMean) != static_cast<int>(frame::pixelCount))
+        return std::nullopt;
+    const std::vector<float> otherNoise = readNoiseFile(noisePath(other)).value_or(std::vector<float>{});
+    const std::vector<std::uint32_t> onMean = fullOn ? thread.onMean() : otherMean;
+    const std::vector<std::uint32_t> offMean = fullOn ? otherMean : thread.offMean();
+    const std::vector<float> onNoise = fullOn ? thread.onNoise() : otherNoise;
+    const std::vector<float> offNoise = fullOn ? otherNoise : thread.offNoise();
+    if (offNoise.empty())
+        return std::nullopt;
+    return measure::evaluatePixelHealth({onMean, offMean, offNoise, onNoise});
+}
+
+} // namespace
 
 int takeReference(const AcquireOptions& options, BoardSession& board, StopSignals& stop) {
     const bool fullOn = options.reference == Reference::FullOn;
@@ -26,10 +50,10 @@ int takeReference(const AcquireOptions& options, BoardSession& board, StopSignal
     armed.store(true, std::memory_order_release);
 
     Progress progress(referenceFrames, 0, options.quiet);
-    const CaptureRun::End end = run.runUntil([&] {
-        progress.update(static_cast<int>(std::min<std::uint64_t>(thread.framesReceived(), referenceFrames)));
-        return !armed.load(std::memory_order_acquire);
-    });
+    QObject counting;
+    QObject::connect(&thread, &Quorin_VideoThread::referenceProgress, &counting,
+                     [&](bool, int frames) { progress.update(frames); });
+    const CaptureRun::End end = run.runUntil([&] { return !armed.load(std::memory_order_acquire); });
     run.stop();
     if (end != CaptureRun::End::Done) {
         progress.finish(QStringLiteral("no reference taken"));
@@ -40,10 +64,17 @@ int takeReference(const AcquireOptions& options, BoardSession& board, StopSignal
     if (!writeReferenceStamp(stampPath, options.reference,
                              stampOf(describeRecording(board, {}, 0), QDateTime::currentDateTime())))
         unwritten << stampPath;
-    progress.finish(QStringLiteral("%1 of %2 frames: %3, %4")
-                        .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
-                        .arg(referenceFrames)
-                        .arg(paths.meanFile, paths.currentFile));
+    QString summary = QStringLiteral("%1 of %2 frames: %3, %4")
+                          .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
+                          .arg(referenceFrames)
+                          .arg(paths.meanFile, paths.currentFile);
+    if (const auto health = pairHealth(thread, options.reference)) {
+        unwritten << measure::writePixelHealthFiles(*health, thread.orientation());
+        summary += QStringLiteral("; pixel health: %1 defective pixels in %2")
+                       .arg(health->defective())
+                       .arg(measure::pixelHealthJsonPath());
+    }
+    progress.finish(summary);
     for (const QString& file : unwritten)
         failWith(OutputFailed, QStringLiteral("Cannot write ") + file);
     return unwritten.isEmpty() ? Done : OutputFailed;

@@ -14,7 +14,10 @@
 namespace quorin::acquire {
 
 int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop) {
-    const std::size_t slot = *dacSlot(options.dacChannel);
+    // A panel label names the channel its field feeds with the chip type the board now runs.
+    const std::size_t slot =
+        *dacSlotNamed(options.dacChannel, board.state().chipType().value_or(ChipType::TypeA));
+    const QString channel = QString::fromLatin1(dacChannels[slot]);
     const std::vector<double> voltages = sweepVoltages(options.from, options.to, options.step);
     const int perStep = options.frames;
     CaptureRun run(board, stop);
@@ -24,7 +27,7 @@ int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop)
             return failWith(failure->code, failure->message);
 
     Progress progress(perStep * static_cast<int>(voltages.size()), 0, options.quiet);
-    SweepSummary summary{options.dacChannel, perStep, {}, {}, {}};
+    SweepSummary summary{channel, perStep, {}, {}, {}};
     std::unique_ptr<Hdf5RecordingWriter> writer;
     std::uint64_t earlierFrames = 0; // of the earlier steps' captures: the file numbers frames across them
     int recorded = 0;
@@ -35,10 +38,14 @@ int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop)
         earlierFrames += thread.framesReceived();
         if ((failure = failureOf(board.setDacVoltage(slot, volts))))
             break;
-        if (!writer) { // the file describes the board with the sweep's first voltage applied
-            writer = std::make_unique<Hdf5RecordingWriter>(
-                options.out, describeRecording(board, recordingTitle(options),
-                                               static_cast<std::uint64_t>(perStep) * voltages.size()));
+        if (!writer) {
+            // The swept channel held no one voltage: /sweep/voltage says what it held at each step.
+            RecordingMetadata description =
+                describeRecording(board, recordingTitle(options),
+                                  static_cast<std::uint64_t>(perStep) * voltages.size());
+            std::erase_if(description.dacVoltages,
+                          [&](const DacVoltage& dac) { return dac.channel == channel; });
+            writer = std::make_unique<Hdf5RecordingWriter>(options.out, std::move(description));
             if (writer->failed())
                 return failWith(OutputFailed, writer->error());
         }

@@ -80,6 +80,35 @@ QStringList writeCalibrationFiles(Reference kind, std::span<const std::uint32_t>
     return unwritten;
 }
 
+QString noisePath(Reference kind) {
+    return kind == Reference::FullOn ? QStringLiteral("Calibration/ON_noise.csv")
+                                     : QStringLiteral("Calibration/OFF_noise.csv");
+}
+
+bool writeNoiseFile(const QString& path, std::span<const float> noise) {
+    return writeValueFile(path, noise.size(), [&](QTextStream& out, std::size_t p) { out << noise[p]; });
+}
+
+std::optional<std::vector<float>> readNoiseFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    std::vector<float> noise;
+    noise.reserve(frame::pixelCount);
+    for (const QByteArray& part : file.readAll().split(',')) {
+        const QByteArray value = part.trimmed();
+        if (value.isEmpty())
+            continue;
+        bool ok = false;
+        noise.push_back(value.toFloat(&ok)); // the C locale
+        if (!ok || noise.size() > frame::pixelCount)
+            return std::nullopt;
+    }
+    if (noise.size() != frame::pixelCount)
+        return std::nullopt;
+    return noise;
+}
+
 int loadMeanFile(const QString& path, double factor, std::span<std::uint32_t> map) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))

@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace quorin {
 
@@ -29,6 +31,14 @@ bool writeCurrentFile(const QString& path, std::span<const std::uint32_t> means,
 // stream for each. Returns the files that could not be written.
 QStringList writeCalibrationFiles(Reference kind, std::span<const std::uint32_t> means, int rangeFactor,
                                   int int0Time);
+
+// Each pixel's temporal noise of a reference (nA, temporalNoise), beside its calibration files:
+// "Calibration/OFF_noise.csv", "Calibration/ON_noise.csv", laid out as the current files. A pixel
+// health can then pair references taken in different runs.
+QString noisePath(Reference kind);
+bool writeNoiseFile(const QString& path, std::span<const float> noise);
+// The 65,536 values of a noise file; nothing when it cannot be read or holds anything else.
+std::optional<std::vector<float>> readNoiseFile(const QString& path);
 
 // Reads a mean file into `map` (levelFromMean of each number with `factor`), tolerant of damage:
 // parts of a line that are not unsigned decimal integers are skipped, numbers beyond the 65,536th

@@ -299,6 +299,8 @@ void Quorin_VideoThread::collectReferences(RawFrame frame, Conversion conversion
         return;
     if (collector_.add(kind, frame, conversion))
         finishCollection(kind);
+    else
+        emit referenceProgress(kind == Reference::FullOn, collector_.slot());
 }
 
 void Quorin_VideoThread::finishCollection(Reference kind) {
@@ -318,8 +320,9 @@ void Quorin_VideoThread::finishCollection(Reference kind) {
         (fullOn ? onMean_ : offMean_) = means;
         (fullOn ? onNoise_ : offNoise_) = std::move(noise);
     }
-    const QStringList unwritten =
-        writeCalibrationFiles(kind, means, conversion.rangeFactor, conversion.int0Time);
+    QStringList unwritten = writeCalibrationFiles(kind, means, conversion.rangeFactor, conversion.int0Time);
+    if (const QString path = noisePath(kind); !writeNoiseFile(path, fullOn ? onNoise() : offNoise()))
+        unwritten << path;
     {
         std::lock_guard lock(mapsMutex_);
         unwrittenCalibration_ << unwritten;

@@ -141,6 +141,9 @@ signals:
     void savepic(QImage Qtemp);
     void saveDialog();
     void setFlag();
+    // A frame went into the Full-ON (or Full-OFF) reference armed: `frames` of referenceFrames so far.
+    // The last is told by setFlag() instead.
+    void referenceProgress(bool fullOn, int frames);
     // A picture or video recording has ended with outputs it could not write (Recorder::takeLostOutputs).
     void recordingLost();
     // The loop has ended by itself: a driver call failed (the board is gone or its handle closed).

@@ -26,7 +26,7 @@ quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
 // The reference now in use was taken at the settings in force: they go beside its files, and with both
 // references of this run its pixel health follows.
 void Quorin_Interface::referenceTaken(quorin::Reference kind) {
-    referencesInUse = true;
+    showCalibrationState();
     const QString stampPath = quorin::referenceStampPath();
     if (!quorin::writeReferenceStamp(stampPath, kind, boardStampNow()))
         quorin::dialogs::message(QStringLiteral("Cannot write ") + stampPath);
@@ -88,20 +88,24 @@ void Quorin_Interface::on_DefectCorrection_click() {
     label_save->setText(QStringLiteral("Defect correction on"));
 }
 
-// The references stay usable at other settings; the operator is told which, and decides.
-void Quorin_Interface::showReferenceMismatch() {
-    if (!referencesInUse || !deviceOpen())
+// The references stay usable at other settings; the operator is told which, and decides. What was
+// done stays on the line above.
+void Quorin_Interface::showReferenceMismatch(const QString& outcome) {
+    label_save->setText(outcome);
+    if (!referencesInUse() || !deviceOpen())
         return;
     const QString path = quorin::referenceStampPath();
     if (!QFile::exists(path))
         return;
     const std::optional<quorin::ReferenceStamps> stamps = quorin::readReferenceStamps(path);
+    QString below;
     if (!stamps) {
-        label_save->setText(QStringLiteral("Cannot read ") + path);
-        return;
+        below = QStringLiteral("Cannot read ") + path;
+    } else {
+        // The status line has room for the weightiest difference; the stamp in the file has the rest.
+        const quorin::ReferenceMismatch mismatch = quorin::referenceMismatch(*stamps, boardStampNow());
+        below = mismatch.empty() ? QString() : mismatch.text(1);
     }
-    const quorin::ReferenceMismatch mismatch = quorin::referenceMismatch(*stamps, boardStampNow());
-    // The status line has room for the weightiest difference; the stamp in the file has the rest.
-    if (!mismatch.empty())
-        label_save->setText(mismatch.text(1));
+    if (!below.isEmpty())
+        label_save->setText(outcome.isEmpty() ? below : outcome + QLatin1Char('\n') + below);
 }

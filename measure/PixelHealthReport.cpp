@@ -14,18 +14,14 @@ namespace {
 
 constexpr int side = frame::side;
 
-// Each pixel of the oriented picture from the board pixel it shows; black where it shows none.
+// Each pixel of the oriented picture from the board pixel it shows.
 template <typename PixelOf>
 QImage orientedPicture(Orientation orientation, QImage::Format format, PixelOf pixelOf) {
     QImage picture(side, side, format);
     for (int row = 0; row < side; ++row)
         for (int column = 0; column < side; ++column) {
             const PixelPosition shown = greyPosition(orientation, {row, column});
-            const bool inside =
-                shown.row >= 0 && shown.row < side && shown.column >= 0 && shown.column < side;
-            picture.setPixel(column, row,
-                             inside ? pixelOf(static_cast<std::size_t>(shown.row) * side + shown.column)
-                                    : qRgb(0, 0, 0));
+            picture.setPixel(column, row, pixelOf(static_cast<std::size_t>(shown.row) * side + shown.column));
         }
     return picture;
 }

@@ -148,11 +148,16 @@ QString BoardState::currentRangeName() const {
     return range ? QString::fromLatin1(currentRangeNames[static_cast<std::size_t>(*range - 1)]) : QString();
 }
 
-QString BoardState::chipTypeName() const {
+std::optional<ChipType> BoardState::chipType() const {
     const auto held = mode();
     if (!held)
-        return {};
-    return quorin::chipTypeName(*held == BoardMode::Goa ? ChipType::TypeB : ChipType::TypeA);
+        return std::nullopt;
+    return *held == BoardMode::Goa ? ChipType::TypeB : ChipType::TypeA;
+}
+
+QString BoardState::chipTypeName() const {
+    const auto chip = chipType();
+    return chip ? quorin::chipTypeName(*chip) : QString();
 }
 
 } // namespace quorin

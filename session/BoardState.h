@@ -54,8 +54,9 @@ public:
     // holds; nothing for another setting.
     std::optional<int> currentRange() const;
     QString currentRangeName() const; // "150nA" …; empty for none
-    // The chip type of the mode the board runs in ("Type A" in SCAN, "Type B" in GOA); empty when the
-    // mode is not known.
+    // The chip type of the mode the board runs in (Type A in SCAN, Type B in GOA), and its name;
+    // nothing (empty) when the mode is not known.
+    std::optional<ChipType> chipType() const;
     QString chipTypeName() const;
 
 private:

@@ -18,8 +18,9 @@ RecordingMetadata describeRecording(const BoardSession& board, const QString& ti
     if (const auto codes = state.dacCodes())
         for (std::size_t slot = 0; slot < codes->size(); ++slot)
             metadata.dacVoltages.push_back(
-                {QString::fromLatin1(dacChannels[slot]), codeToVolts((*codes)[slot])});
-    metadata.frameRate = state.framesPerSecond();
+                {QString::fromLatin1(dacChannels[slot]), asWritten(codeToVolts((*codes)[slot]))});
+    if (const auto rate = state.framesPerSecond())
+        metadata.frameRate = asWritten(*rate);
     if (const auto adc = state.adc())
         metadata.cfgReg = adc->cfgReg;
     if (const auto mode = state.mode())

@@ -3,6 +3,7 @@
 // say beyond their maps: the pixel health, the defect correction and the settings stamp.
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "app/Station.h"
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
 #include "measure/MeasurementsWindow.h"
@@ -220,8 +221,7 @@ TEST_F(Calibration, LoadsTheMeanFilesACollectionWrites) {
     }
     writeCalibrationFiles(Reference::FullOn, onMeans, 25, 180);
     writeCalibrationFiles(Reference::FullOff, offMeans, 25, 180);
-    clickCalibration();
-    clickCalibration();
+    clickCalibration(); // off at start: the click loads them
     for (std::size_t p : {std::size_t{0}, std::size_t{977}, std::size_t{65535}}) {
         EXPECT_EQ(maps()->maxMap()[p], levelFromMean(onMeans[p], 1.1)) << p;
         EXPECT_EQ(maps()->minMap()[p], levelFromMean(offMeans[p], 0.8)) << p;
@@ -317,6 +317,48 @@ TEST_F(Calibration, DefectCorrectionFillsThePictureOnly) {
     EXPECT_TRUE(window->defectMaskInUse().empty());
 }
 
+// While a reference is taken the status line counts its frames, and the "Calibration" entry shows that
+// the picture is mapped with references from then on.
+TEST_F(Calibration, TheStatusLineCountsTheFramesOfAReference) {
+    startCapture();
+    EXPECT_FALSE(find<QAbstractButton>("calibrationButton")->isChecked());
+    QStringList shown;
+    QObject receiver;
+    QObject::connect(
+        &thread(), &Quorin_VideoThread::referenceProgress, &receiver, [&] { shown << text("label_save"); },
+        Qt::QueuedConnection);
+    takeReference(sim::LightSource::Dark, "pushButton_low", "Full-Off set success");
+    ASSERT_EQ(shown.size(), 14) << shown.join('|').toStdString();
+    for (int frames = 1; frames <= 14; ++frames)
+        EXPECT_EQ(shown[frames - 1], QStringLiteral("Full-OFF: %1 of 15 frames").arg(frames));
+    EXPECT_TRUE(find<QAbstractButton>("calibrationButton")->isChecked());
+}
+
+// After a restart the picture is uncalibrated though reference files are there: the status line says so,
+// and the entry shows the state each click leaves.
+TEST_F(Calibration, ReferenceFilesNotInUseAreToldAtStartAndTheEntryShowsTheState) {
+    std::vector<std::uint32_t> means(65536, 300000);
+    writeCalibrationFiles(Reference::FullOn, means, 25, 180);
+    ASSERT_TRUE(closeStation(std::move(window)));
+    window = createWindow();
+    EXPECT_EQ(text("label_save"), "Calibration off, reference files not in use");
+    auto* entry = find<QAbstractButton>("calibrationButton");
+    EXPECT_FALSE(entry->isChecked());
+    clickCalibration();
+    EXPECT_EQ(text("label_save"), "Calibration on");
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_FALSE(maps()->areDefault());
+    clickCalibration();
+    EXPECT_EQ(text("label_save"), "Calibration off");
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_TRUE(maps()->areDefault());
+
+    QFile::remove("Calibration/ON_calibration.csv");
+    clickCalibration();
+    EXPECT_EQ(text("label_save"), "No reference files");
+    EXPECT_FALSE(entry->isChecked());
+}
+
 // Each reference stamps the settings it was taken at; a setting applied later, or the references
 // switched on again, names the difference in the status line.
 TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
@@ -334,7 +376,12 @@ TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
     EXPECT_EQ(stamp["currentRange"].toString(), "150nA");
     EXPECT_EQ(stamp["chipType"].toString(), "Type A");
     EXPECT_EQ(stamp["int0Time"].toDouble(), 166.0);
-    EXPECT_NEAR(stamp["frameRate"].toDouble(), 9.0, 1e-3);
+    // As a person writes them: the board's 10^7 / 1111111 ticks is 9 frames/s; volts to six digits.
+    QFile file("Calibration/references.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray json = file.readAll();
+    EXPECT_TRUE(json.contains("\"frameRate\": 9,")) << json.toStdString();
+    EXPECT_TRUE(json.contains("\"TFT_Vbias\": 0.499878,")) << json.toStdString();
     EXPECT_EQ(stamp["dacVolts"].toObject().size(), 16) << "the voltages the board holds";
     EXPECT_TRUE(stamp["time"].toString().endsWith('Z'));
 
@@ -343,12 +390,16 @@ TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
     click("pushButton_2");
     find<QRadioButton>("radioButton_3")->setChecked(true); // 10nA
     click("pushButton_6");
-    EXPECT_EQ(text("label_save"), "References were taken at 150nA, …");
+    // What was done stays in view above the references' word.
+    EXPECT_EQ(text("label_save"), "Current set success\nReferences were taken at 150nA, …");
     clickCalibration(); // the default maps: no references in use, nothing to compare
+    EXPECT_EQ(text("label_save"), "Calibration off");
     click("pushButton_11");
     EXPECT_EQ(text("label_save"), "Voltage set success");
     clickCalibration(); // the references again
-    EXPECT_EQ(text("label_save"), "References were taken at 150nA, …");
+    EXPECT_EQ(text("label_save"), "Calibration on\nReferences were taken at 150nA, …");
+    click("pushButton_11");
+    EXPECT_EQ(text("label_save"), "Voltage set success\nReferences were taken at 150nA, …");
     find<QRadioButton>("radioButton")->setChecked(true);
     click("pushButton_6");
     EXPECT_EQ(text("label_save"), "Current set success") << "the settings match again";

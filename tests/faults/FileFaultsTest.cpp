@@ -151,6 +151,7 @@ struct CalibrationRow {
 
 const QString onMean = QStringLiteral("Calibration/ON_calibration.csv");
 const QString onCurrent = QStringLiteral("Calibration/ON_Current_calibration.csv");
+const QString onNoise = QStringLiteral("Calibration/ON_noise.csv"); // the pixels' temporal noise
 const QString stamp =
     QStringLiteral("Calibration/references.json"); // the settings the reference was taken at
 
@@ -160,8 +161,12 @@ const CalibrationRow calibrationRows[] = {
      "Calibration/ON_Current_calibration.csv",
      Block::Directory,
      {onCurrent}},
-    {"DirectoryRemoved", "Calibration", Block::Removed, {onMean, onCurrent, stamp}},
-    {"DirectoryIsARegularFile", "Calibration", Block::RegularFileAsDirectory, {onMean, onCurrent, stamp}},
+    {"NoiseFileOnFullDisk", "Calibration/ON_noise.csv", Block::DevFull, {onNoise}},
+    {"DirectoryRemoved", "Calibration", Block::Removed, {onMean, onCurrent, onNoise, stamp}},
+    {"DirectoryIsARegularFile",
+     "Calibration",
+     Block::RegularFileAsDirectory,
+     {onMean, onCurrent, onNoise, stamp}},
 };
 
 void PrintTo(const CalibrationRow& row, std::ostream* os) {

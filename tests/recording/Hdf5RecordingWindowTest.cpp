@@ -141,9 +141,14 @@ TEST_F(Hdf5Window, HoldsTheFramesOfTheCsvFilesAndWhatTheBoardWasGiven) {
     EXPECT_EQ(attrs["CFG_REG"], board().cfgReg());
     EXPECT_GT(attrs["frameRate"].toDouble(), 0);
     const auto codes = board().dacCodes();
-    for (std::size_t slot = 0; slot < codes.size(); ++slot)
-        EXPECT_EQ(attrs[QStringLiteral("dac_") + dacChannels[slot]].toDouble(), codeToVolts(codes[slot]))
-            << dacChannels[slot];
+    // Each the board's code in volts, as a person writes them: six significant digits at most, from
+    // which the code follows.
+    for (std::size_t slot = 0; slot < codes.size(); ++slot) {
+        const double volts = attrs[QStringLiteral("dac_") + dacChannels[slot]].toDouble();
+        EXPECT_EQ(voltageToCode(volts), codes[slot]) << dacChannels[slot];
+        EXPECT_EQ(volts, QString::number(volts, 'g', 6).toDouble()) << dacChannels[slot];
+        EXPECT_NEAR(volts, codeToVolts(codes[slot]), 5e-5) << dacChannels[slot];
+    }
     EXPECT_EQ(attrs["dac_TFT_Vbias"].toDouble(), codeToVolts(voltageToCode(1.25)));
     EXPECT_EQ(attrs["calibrationMapsInUse"], 0);
     EXPECT_EQ(attrs["displayRotation"], 0);

@@ -157,6 +157,7 @@ def read_sweep(path):
         steps = [current[s * k:(s + 1) * k] for s in range(len(voltage))]
         return {
             "channel": plain(sweep.attrs["channel"]),
+            "dacAttributes": sorted(name for name in f.attrs if name.startswith("dac_")),
             "framesPerStep": k,
             "frameCount": int(f.attrs["frameCount"]),
             "voltage": voltage.tolist(),
