@@ -23,7 +23,7 @@ SECONDS = 2.0
 
 
 def capture_sim_fps(bench):
-    out = subprocess.run([bench, "--benchmark_filter=^BM_CaptureSim$", "--benchmark_format=json"],
+    out = subprocess.run([bench, "--benchmark_filter=^BM_CaptureSim/", "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
     return json.loads(out)["benchmarks"][0]["fps"]
 

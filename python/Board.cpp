@@ -163,12 +163,7 @@ void Board::acquireCaptureLocked() {
         startCaptureLocked();
 }
 
-void Board::releaseCaptureLocked() {
-    if (--captureUsers_ == 0)
-        session_->stopCapture();
-}
-
-// After a stop that others did not ask for: the capture goes on while anything wants frames.
+// After a stop that others did not ask for: the capture goes on for those that want frames.
 void Board::resumeCaptureLocked() {
     if (captureUsers_ > 0 && isOpen() && !session_->captureRunning())
         startCaptureLocked();
@@ -198,8 +193,7 @@ void Board::subscribe(const std::shared_ptr<FrameQueue>& queue) {
 void Board::unsubscribe(const std::shared_ptr<FrameQueue>& queue) {
     std::lock_guard lock(mutex_);
     session_->capture().removeFrameQueue(queue);
-    if (isOpen())
-        releaseCaptureLocked();
+    --captureUsers_;
 }
 
 CapturedFramePtr Board::nextFrame(FrameQueue& queue, std::optional<std::chrono::milliseconds> bound,
@@ -241,17 +235,16 @@ std::shared_ptr<const RecordingMetadata> Board::aboutCapture(std::uint64_t captu
     return nullptr;
 }
 
-// A recording, sweep or reference is over: the capture goes on only for the others that want frames.
+// A recording, sweep or reference is over; one that stops the capture to end leaves it running for
+// the others that want frames.
 void Board::endActivity(bool stopCapture) {
     std::lock_guard lock(mutex_);
     activity_ = Activity::None;
-    if (stopCapture)
-        session_->stopCapture();
     --captureUsers_;
-    if (stopCapture)
-        resumeCaptureLocked();
-    else if (captureUsers_ == 0)
+    if (stopCapture) {
         session_->stopCapture();
+        resumeCaptureLocked();
+    }
 }
 
 // The recording ends with its N-th frame, or with its capture (a loss, a stall, Ctrl+C), each time with

@@ -1,5 +1,5 @@
-// One board opened from Python: its session (session/BoardSession.h), the capture it runs while
-// anything takes frames, and the recordings, sweeps and references it runs. Plain C++: Module.cpp
+// One board opened from Python: its session (session/BoardSession.h), its capture, and the
+// recordings, sweeps and references it runs. Plain C++: Module.cpp
 // turns it into the `quorin.Board` a script sees.
 //
 // Any Python thread may use a board. Its calls run without the interpreter lock (python/Waiting.h);
@@ -59,8 +59,9 @@ public:
     void setVoltage(std::size_t slot, double volts);
     void applyPreset(const BoardPreset& preset);
 
-    // Every frame from now on goes to the queue; the capture runs while any queue (or recording) wants
-    // frames.
+    // Every frame from now on goes to the queue. The capture starts with the first frame wanted and runs
+    // on (a script taking frame after frame waits for no start) until a setting pauses it, with nothing
+    // waiting for frames, or the board is closed.
     void subscribe(const std::shared_ptr<FrameQueue>& queue);
     void unsubscribe(const std::shared_ptr<FrameQueue>& queue);
     // The next frame of a subscribed queue, waited for at most
@@ -90,7 +91,6 @@ private:
     template <typename Setting> void applySetting(Setting setting);
     void startCaptureLocked();
     void acquireCaptureLocked();
-    void releaseCaptureLocked();
     void resumeCaptureLocked();
     bool lost() const;
     std::chrono::milliseconds frameBoundLocked() const;
@@ -104,7 +104,7 @@ private:
     std::shared_ptr<sim::SimulatedBoard> simulator_;
     std::atomic<bool> open_{true};
     Activity activity_ = Activity::None;
-    int captureUsers_ = 0; // queues, recordings, sweeps and references that want frames
+    int captureUsers_ = 0; // queues, recordings, sweeps and references waiting for frames
     std::deque<std::pair<std::uint64_t, std::shared_ptr<const RecordingMetadata>>> captures_;
 };
 

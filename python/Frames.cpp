@@ -114,7 +114,7 @@ Frame FrameIterator::next() {
         }
         frame = board_->nextFrame(*queue_, bound_, skipped_);
         if (++received_ == count_)
-            close(); // the last one: the capture stops now rather than when the loop asks again
+            close(); // the last one: no more frames are queued for it
     }
     return Frame(frame, board_->aboutCapture(frame->capture), board_->serial());
 }

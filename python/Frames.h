@@ -57,7 +57,7 @@ public:
     FrameIterator& operator=(const FrameIterator&) = delete;
 
     Frame next(); // pybind11::stop_iteration after the last
-    // Takes no more frames: the board's capture stops unless something else wants frames.
+    // Takes no more frames.
     void close();
     std::uint64_t received() const { return received_; }
     std::uint64_t skipped() const { return skipped_; }

@@ -395,7 +395,8 @@ board's silence bounds), then BoardError("No data from the board").)")
             py::arg("timeout") = py::none(),
             R"(An iterator (quorin.FrameIterator) of count frames, or of frames without end for None,
 from now on and in order. Up to queue frames wait for Python; beyond, frames are counted in
-skipped. The capture runs while an iterator is open; a setting made meanwhile pauses it.)")
+skipped. The board's capture starts with the first frame wanted and runs on until the board is
+closed; a setting pauses it, and the frames after it carry the new setting.)")
         .def(
             "record",
             [](Board& board, const py::object& path, long long frames) {
