@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 
+#include <clocale>
 #include <mutex>
+#include <string>
 
 namespace quorin::python {
 namespace {
@@ -40,12 +42,17 @@ void install(Backends& b, std::shared_ptr<sim::SimulatedBackend> simulated) {
 
 } // namespace
 
+// The interpreter keeps the C library's locale it had: Qt's application takes the environment's,
+// whose decimal comma would reach every C number format and parse of the process.
 void ensureCoreApplication() {
     static int argc = 1;
     static char name[] = "quorin";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv); // lives as long as the interpreter
+    if (QCoreApplication::instance())
+        return;
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    new QCoreApplication(argc, argv); // lives as long as the interpreter
+    std::setlocale(LC_ALL, locale.c_str());
 }
 
 BackendUse::BackendUse(bool simulated) {

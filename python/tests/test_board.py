@@ -1,5 +1,9 @@
 """Boards from Python: opening, settings read back, presets, argument checks and errors."""
 import json
+import os
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -87,3 +91,31 @@ def test_everything_public_has_a_docstring():
     for thing in [quorin] + public + [getattr(quorin.Board, name) for name in dir(quorin.Board) if not name.startswith("_")]:
         if callable(thing) or isinstance(thing, property) or thing is quorin:
             assert (thing.__doc__ or "").strip(), thing
+
+
+IN_AN_EVENT_LOOP = textwrap.dedent("""
+    from PyQt5.QtCore import QCoreApplication, QTimer
+    import quorin
+    app = QCoreApplication([])
+    taken = []
+    def work():
+        with quorin.open(simulated=True) as board:
+            taken.extend(board.frames(3))
+        app.quit()
+    QTimer.singleShot(0, work)
+    app.exec_()
+    print(len(taken))
+""")
+
+
+def test_a_running_qt_event_loop_is_used_as_it_is():
+    run = subprocess.run([sys.executable, "-c", IN_AN_EVENT_LOOP], capture_output=True, text=True, timeout=60,
+                         env={**os.environ, "QT_QPA_PLATFORM": "offscreen"})
+    assert (run.returncode, run.stdout) == (0, "3\n"), run.stderr
+
+
+def test_the_interpreter_keeps_its_number_locale():
+    code = "import locale, quorin; quorin.list_boards(simulated=True); print(locale.setlocale(locale.LC_NUMERIC))"
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+                         env={**os.environ, "LC_ALL": "de_DE.UTF-8"})
+    assert run.stdout == "C\n", run.stderr

@@ -66,20 +66,30 @@ def test_references_write_the_calibration_files_and_give_the_pixel_health(board,
     assert set(health) >= {"counts", "rows", "columns", "thresholds", "panel", "defects"}
 
 
-RECORD_UNTIL_INTERRUPTED = textwrap.dedent("""
+UNTIL_INTERRUPTED = textwrap.dedent("""
     import json, sys
     import quorin
     board = quorin.open(simulated=True)
+    path = sys.argv[1]
     try:
-        board.record(sys.argv[1], frames=100000)
+        if sys.argv[2] == "record":
+            board.record(path, frames=100000)
+        elif sys.argv[2] == "sweep":
+            board.sweep("VGL", start=0, stop=10, step=0.01, frames_per_step=50, out=path)
+        else:
+            for number, frame in enumerate(board.frames()):
+                if number == 3:
+                    open(path, "wb").write(b"x" * 2 * 1024 * 1024)  # the frames are coming
     except KeyboardInterrupt:
         print(json.dumps({"interrupted": True, "closed": board.closed}))
 """)
 
 
-def test_ctrl_c_ends_a_recording_with_its_file_valid(workdir):
+# Ctrl+C stops each at the next frame; a file being written is closed valid with the frames it got.
+@pytest.mark.parametrize("call", ["record", "sweep", "frames"])
+def test_ctrl_c_ends_a_call_with_its_file_valid(workdir, call):
     path = workdir / "run.h5"
-    child = subprocess.Popen([sys.executable, "-c", RECORD_UNTIL_INTERRUPTED, str(path)],
+    child = subprocess.Popen([sys.executable, "-c", UNTIL_INTERRUPTED, str(path), call],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     deadline = time.monotonic() + 60
     while (not path.exists() or path.stat().st_size < 3 * 512 * 1024) and time.monotonic() < deadline:
@@ -88,9 +98,11 @@ def test_ctrl_c_ends_a_recording_with_its_file_valid(workdir):
     out, err = child.communicate(timeout=60)
     assert child.returncode == 0, err
     assert json.loads(out) == {"interrupted": True, "closed": False}  # and nothing else on stdout
+    if call == "frames":
+        return
     with h5py.File(path, "r") as f:
         frames = int(f.attrs["frameCount"])
-        assert frames >= 2 and f.attrs["framesRequested"] == 100000
+        assert frames >= 2
         raw = f["frames/raw"][:]
         assert raw.shape[0] == frames
         assert np.array_equal(f["frames/current"][:], currents_of(raw, f.attrs["rangeFactor"], f.attrs["int0Time"]))
