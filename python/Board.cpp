@@ -165,14 +165,20 @@ void Board::acquireCaptureLocked() {
 
 // After a stop that others did not ask for: the capture goes on for those that want frames.
 void Board::resumeCaptureLocked() {
-    if (captureUsers_ > 0 && isOpen() && !session_->captureRunning())
+    if (captureUsers_ > 0 && !gone() && !session_->captureRunning())
         startCaptureLocked();
 }
 
-// The capture's loop met a failing driver call while it was wanted.
+// The capture's loop met a failing driver call while it was wanted. Stays so: a lost board's capture
+// is not started again.
 bool Board::lost() const {
     const Quorin_VideoThread& capture = session_->capture();
     return capture.captureState() == CaptureState::Idle && capture.lostWhileWanted();
+}
+
+// No frame will come: the board was closed or lost.
+bool Board::gone() const {
+    return !isOpen() || lost();
 }
 
 std::chrono::milliseconds Board::frameBoundLocked() const {
@@ -209,7 +215,7 @@ CapturedFramePtr Board::nextFrame(FrameQueue& queue, std::optional<std::chrono::
         FrameQueue::Taken taken = queue.take(std::min(signalCheckInterval, *bound));
         skipped += taken.skipped;
         frame = std::move(taken.frame);
-        return frame || !isOpen() || lost() || Clock::now() >= deadline;
+        return frame || gone() || Clock::now() >= deadline;
     });
     if (frame)
         return frame;
@@ -324,7 +330,7 @@ SweepSummary Board::sweep(std::size_t slot, std::vector<double> voltages, int fr
     };
     Applied applied = Applied::Done;
     bool stalled = false;
-    while (!sweep.finished() && !stalled && !lost()) {
+    while (!sweep.finished() && !stalled && !gone()) {
         {
             std::lock_guard lock(mutex_);
             applied = sweep.beginStep();
@@ -341,20 +347,17 @@ SweepSummary Board::sweep(std::size_t slot, std::vector<double> voltages, int fr
         waitUnlocked(
             [&] {
                 sweep.offer(queue->take(signalCheckInterval).frame);
-                return sweep.stepComplete() || lost() || (stalled = flow.stalled());
+                return sweep.stepComplete() || gone() || (stalled = flow.stalled());
             },
             endSweep);
         sweep.endStep();
     }
-    const bool wasLost = lost();
     endSweep();
     if (!errors.isEmpty())
         throw FileError(errors.join(QStringLiteral("; ")).toStdString());
-    if (wasLost)
-        throw BoardLost("Lost connection to the board");
+    if (gone() || stalled)
+        raiseEnd(stalled);
     raiseFor(applied);
-    if (stalled)
-        raiseEnd(true);
     return sweep.summary();
 }
 
@@ -385,7 +388,7 @@ QStringList Board::reference(Reference kind) {
     waitUnlocked(
         [&] {
             for (auto until = Clock::now() + signalCheckInterval; Clock::now() < until;) {
-                if (taking->finished() || lost() || (stalled = flow.stalled()))
+                if (taking->finished() || gone() || (stalled = flow.stalled()))
                     return true;
                 std::this_thread::sleep_for(pollInterval);
             }

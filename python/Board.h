@@ -93,6 +93,7 @@ private:
     void acquireCaptureLocked();
     void resumeCaptureLocked();
     bool lost() const;
+    bool gone() const;
     std::chrono::milliseconds frameBoundLocked() const;
     void endActivity(bool stopCapture);
     [[noreturn]] void raiseEnd(bool stalled) const;
