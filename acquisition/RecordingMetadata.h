@@ -19,6 +19,7 @@ struct DacVoltage {
 };
 
 struct RecordingMetadata {
+    QString title; // the recording's name, as the operator gave it; empty: none
     QString boardSerial;
     QString currentRange; // as the range selector names it, for example "150nA"; empty: none set
     int rangeFactor = 25;

@@ -100,7 +100,7 @@ void Quorin_Interface::on_Save_confirm_click() {
     if (hdf5) {
         plan.hdf5 = std::make_unique<quorin::Hdf5RecordingWriter>(
             quorin::hdf5RecordingPath(plan.directory, name, frames),
-            quorin::describeRecording(*board, static_cast<std::uint64_t>(frames), defectMaskInUse()));
+            quorin::describeRecording(*board, name, static_cast<std::uint64_t>(frames), defectMaskInUse()));
         if (plan.hdf5->failed()) {
             quorin::dialogs::message(plan.hdf5->error());
             return;

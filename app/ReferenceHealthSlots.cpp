@@ -20,7 +20,7 @@
 
 // The settings in force as a recording would describe them.
 quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
-    return quorin::stampOf(quorin::describeRecording(*board, 0), QDateTime::currentDateTime());
+    return quorin::stampOf(quorin::describeRecording(*board, {}, 0), QDateTime::currentDateTime());
 }
 
 // The reference now in use was taken at the settings in force: they go beside its files, and with both

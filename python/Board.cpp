@@ -119,7 +119,7 @@ BoardState Board::state() const {
 
 RecordingMetadata Board::description() const {
     std::lock_guard lock(mutex_);
-    return describeRecording(*session_, 0);
+    return describeRecording(*session_, {}, 0);
 }
 
 // The capture pauses for the setting: no setting reaches a board while its capture runs.
@@ -152,7 +152,7 @@ void Board::applyPreset(const BoardPreset& preset) {
 void Board::startCaptureLocked() {
     session_->startCapture();
     captures_.emplace_back(session_->capture().captureNumber(),
-                           std::make_shared<const RecordingMetadata>(describeRecording(*session_, 0)));
+                           std::make_shared<const RecordingMetadata>(describeRecording(*session_, {}, 0)));
     if (captures_.size() > capturesRemembered)
         captures_.pop_front();
 }
@@ -265,7 +265,8 @@ void Board::record(const QString& path, int frames) {
         RecordingPlan plan;
         plan.frames = frames;
         plan.csv = false;
-        plan.hdf5 = std::make_unique<Hdf5RecordingWriter>(path, describeRecording(*session_, frames));
+        plan.hdf5 = std::make_unique<Hdf5RecordingWriter>(
+            path, describeRecording(*session_, recordingFileTitle(path), frames));
         if (plan.hdf5->failed())
             throw FileError(plan.hdf5->error().toStdString());
         before = recorder.lastExport().serial;

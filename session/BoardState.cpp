@@ -20,13 +20,6 @@ constexpr std::size_t cfgRegAt = 12;
 constexpr std::size_t timingAt = 49;
 constexpr std::size_t goaWordCount = 32;
 
-std::uint32_t bigEndianAt(const ParameterBlock& block, std::size_t at, std::size_t count) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = value << 8 | block[at + i];
-    return value;
-}
-
 BoardMode modeOf(const ParameterBlock& block) {
     return block[modeAt] == static_cast<std::uint8_t>(BoardMode::Goa) ? BoardMode::Goa : BoardMode::Scan;
 }

@@ -2,12 +2,15 @@
 
 #include "session/BoardSession.h"
 
+#include <QFileInfo>
+
 namespace quorin {
 
-RecordingMetadata describeRecording(const BoardSession& board, std::uint64_t framesRequested,
-                                    std::vector<std::uint8_t> defectMask) {
+RecordingMetadata describeRecording(const BoardSession& board, const QString& title,
+                                    std::uint64_t framesRequested, std::vector<std::uint8_t> defectMask) {
     const BoardState& state = board.state();
     RecordingMetadata metadata;
+    metadata.title = title;
     metadata.boardSerial = QString::fromStdString(board.serial());
     metadata.currentRange = state.currentRangeName();
     const Conversion conversion = state.conversion();
@@ -30,6 +33,10 @@ RecordingMetadata describeRecording(const BoardSession& board, std::uint64_t fra
     metadata.framesRequested = framesRequested;
     metadata.defectMask = std::move(defectMask);
     return metadata;
+}
+
+QString recordingFileTitle(const QString& path) {
+    return QFileInfo(path).completeBaseName();
 }
 
 } // namespace quorin

@@ -34,7 +34,7 @@ QStringList ReferenceTaking::finish() {
     QStringList unwritten = board_.capture().takeUnwrittenCalibrationFiles();
     const QString stampPath = referenceStampPath();
     if (!writeReferenceStamp(stampPath, kind_,
-                             stampOf(describeRecording(board_, 0), QDateTime::currentDateTime())))
+                             stampOf(describeRecording(board_, {}, 0), QDateTime::currentDateTime())))
         unwritten << stampPath;
     return unwritten;
 }

@@ -33,7 +33,8 @@ Applied VoltageSweep::beginStep() {
         return applied;
     if (!writer_ && !out_.isEmpty())
         writer_ = std::make_unique<Hdf5RecordingWriter>(
-            out_, describeRecording(board_, static_cast<std::uint64_t>(framesPerStep_) * voltages_.size()));
+            out_, describeRecording(board_, recordingFileTitle(out_),
+                                    static_cast<std::uint64_t>(framesPerStep_) * voltages_.size()));
     // A frame counts once a whole frame period has passed since the voltage was applied.
     settled_ = std::chrono::steady_clock::now() + board_.state().longestFramePeriod();
     return Applied::Done;

@@ -1,5 +1,5 @@
 // quorin-acquire on the simulated board: its command line, its exit codes, and the files it leaves,
-// read back with Debian's h5py (read_recording.py). Commands run in-process where the test needs to
+// read back with Debian's h5py and silx (read_recording.py). Commands run in-process where the test needs to
 // act on the board; the program itself runs where a signal or the process's exit code is the point.
 #include "acquire/Acquire.h"
 #include "acquire/AcquireOptions.h"
@@ -22,6 +22,7 @@
 namespace quorin::acquire {
 namespace {
 
+using quorin::testing::expectFramesPlot;
 using quorin::testing::readWithPython;
 
 QStringList words(const char* line) {
@@ -222,6 +223,19 @@ TEST_F(AcquireRun, ASweepsMeansFollowTheBias) {
     const double dark = mean[0].toDouble();
     EXPECT_GT(mean[1].toDouble(), dark);
     EXPECT_NEAR((mean[2].toDouble() - dark) / (mean[1].toDouble() - dark), 1.0 / 0.5, 0.01);
+
+    // NeXus viewers open the sweep as its steps' mean pictures against the voltage.
+    const QJsonObject nexus = readWithPython({"nexus", file("sweep.h5")});
+    const QJsonObject plot = nexus["plot"].toObject();
+    EXPECT_EQ(plot["path"], "/entry/sweep");
+    EXPECT_EQ(plot["signalIs"], "sweep/mean");
+    EXPECT_EQ(plot["shape"].toArray(), (QJsonArray{3, 256, 256}));
+    EXPECT_EQ(plot["units"], "nA");
+    EXPECT_EQ(plot["interpretation"], "image");
+    EXPECT_EQ(plot["axes"].toArray(), (QJsonArray{"voltage", QJsonValue(), QJsonValue()}));
+    EXPECT_EQ(plot["axisValues"].toArray().first().toArray(), (QJsonArray{-10, -5, 0}));
+    EXPECT_EQ(nexus["entry"]["title"], "sweep");
+    EXPECT_EQ(nexus["classes"]["entry/sweep"], "NXdata");
 }
 
 // The program itself: its exit codes, and SIGINT in the middle of a recording.
@@ -237,6 +251,16 @@ protected:
     int finish() {
         EXPECT_TRUE(process.waitForFinished(60000));
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    // An open-ended recording into run.h5, under way once a few frames are in the file (a frame is
+    // 512 KiB of raw codes and currents); returns the file's path.
+    QString recordAFewFrames() {
+        start({"record", "--simulated", "--seconds", "600", "--out", "run.h5", "--quiet"});
+        const QString path = dir.filePath("run.h5");
+        for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
+            QTest::qWait(10);
+        EXPECT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
+        return path;
     }
 
     QTemporaryDir dir;
@@ -272,12 +296,7 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
 }
 
 TEST_F(AcquireProgram, SigintClosesTheFileValidWithTheFramesSoFar) {
-    start({"record", "--simulated", "--seconds", "600", "--out", "run.h5", "--quiet"});
-    // A few frames are in the file: a frame is 512 KiB of raw codes and currents.
-    const QString path = dir.filePath("run.h5");
-    for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
-        QTest::qWait(10);
-    ASSERT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
+    const QString path = recordAFewFrames();
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     EXPECT_EQ(finish(), Interrupted);
 
@@ -287,6 +306,24 @@ TEST_F(AcquireProgram, SigintClosesTheFileValidWithTheFramesSoFar) {
     EXPECT_EQ(read["attrs"]["framesRequested"], 0);
     EXPECT_EQ(read["datasets"]["raw"]["shape"].toArray().first().toInt(), frames);
     EXPECT_TRUE(read["currentFromRaw"].toBool());
+    const QJsonObject nexus = readWithPython({"nexus", path});
+    expectFramesPlot(nexus, frames);
+    EXPECT_EQ(nexus["entry"]["title"], "run") << "the name of --out";
+}
+
+// A program killed mid-way leaves a file that opens for reading while written, with the same
+// structure: viewers show the frames up to its last flush.
+TEST_F(AcquireProgram, AKilledRecordingOpensAsPicturesOfItsFramesSoFar) {
+    const QString path = recordAFewFrames();
+    process.kill();
+    EXPECT_EQ(finish(), -1) << "killed";
+
+    const QJsonObject nexus = readWithPython({"nexus", path, "--swmr"});
+    const int frames = static_cast<int>(nexus["frameTime"].toArray().size());
+    EXPECT_GE(frames, 1);
+    expectFramesPlot(nexus, frames);
+    EXPECT_EQ(nexus["entry"]["title"], "run");
+    EXPECT_TRUE(nexus["entry"].toObject().contains("end_time"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The HDF5 recording and the frame snapshot as the operator makes them: the save panel's "HDF5" and
 // "CSV" boxes and "Save frame…" in the "Window" menu, on the real window against the simulated board.
-// The files are read with Debian's h5py and tifffile (read_recording.py).
+// The files are read with Debian's h5py, tifffile and silx (read_recording.py).
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/Station.h"
@@ -366,6 +366,10 @@ TEST_P(InterruptedHdf5, LeavesValidFilesWithTheFramesItGot) {
     expectConsecutive(read, frames);
     EXPECT_TRUE(read["rawEqualsCsv"].toBool());
     EXPECT_EQ(read["attrs"]["framesRequested"], 1000);
+    const QJsonObject nexus =
+        readWithPython({QStringLiteral("nexus"), file(QStringLiteral("name_1000_Frames.h5"))});
+    testing::expectFramesPlot(nexus, frames);
+    EXPECT_EQ(nexus["entry"]["title"], "name") << "the save panel's name";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InterruptedHdf5,
