@@ -142,11 +142,11 @@ void readSweep(const QCommandLineParser& parser, AcquireOptions& options) {
     options.to = numberOf(parser, "to");
     options.step = numberOf(parser, "step");
     for (const char* option : {"from", "to"})
-        if (std::abs(numberOf(parser, option)) > 20)
+        if (std::abs(numberOf(parser, option)) > sweepVoltageLimit)
             refuse(option, QStringLiteral("outside -20 to 20 V"));
     if (options.step == 0)
         refuse("step", QStringLiteral("expected a step other than 0"));
-    if (sweepVoltages(options.from, options.to, options.step).size() > 10000)
+    if (sweepVoltages(options.from, options.to, options.step).size() > sweepStepLimit)
         refuse("step", QStringLiteral("more than 10000 steps"));
     options.frames = framesOf(parser);
 }
@@ -249,16 +249,6 @@ std::variant<AcquireOptions, UsageError, HelpText> parseOptions(const QStringLis
     } catch (const Refused& refused) {
         return UsageError{refused.message};
     }
-}
-
-std::vector<double> sweepVoltages(double from, double to, double step) {
-    constexpr double slack = 1e-6; // of a step: 0 to 1 by 0.1 takes 11 voltages
-    const double stride = to >= from ? std::abs(step) : -std::abs(step);
-    const auto steps = static_cast<long long>(std::floor(std::abs(to - from) / std::abs(step) + slack));
-    std::vector<double> voltages;
-    for (long long i = 0; i <= std::min(steps, 100000LL); ++i)
-        voltages.push_back(from + static_cast<double>(i) * stride);
-    return voltages;
 }
 
 } // namespace quorin::acquire

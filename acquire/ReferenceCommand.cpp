@@ -1,19 +1,15 @@
 // reference dark|bright: a Full-OFF or Full-ON collection on the station's acquisition thread, written
-// into the station's calibration files with the settings stamp the station writes beside them.
+// into the station's calibration files with the settings stamp the station writes beside them
+// (session/ReferenceTaking.h).
 #include "acquire/Acquire.h"
 
 #include "acquire/CaptureRun.h"
 #include "acquire/Progress.h"
 #include "acquire/RunDescription.h"
 #include "acquisition/CalibrationFiles.h"
-#include "acquisition/ReferenceStamp.h"
 #include "measure/PixelHealth.h"
 #include "measure/PixelHealthReport.h"
-#include "session/RecordingDescription.h"
-
-#include <QDateTime>
-
-#include <QDir>
+#include "session/ReferenceTaking.h"
 
 namespace quorin::acquire {
 namespace {
@@ -42,28 +38,23 @@ std::optional<measure::PixelHealth> pairHealth(const Quorin_VideoThread& thread,
 int takeReference(const AcquireOptions& options, BoardSession& board, StopSignals& stop) {
     const bool fullOn = options.reference == Reference::FullOn;
     const CalibrationPaths paths = calibrationPaths(options.reference);
-    if (!QDir().mkpath(QFileInfo(paths.meanFile).path()))
-        return failWith(OutputFailed, QStringLiteral("Cannot write ") + QFileInfo(paths.meanFile).path());
+    ReferenceTaking reference(board, options.reference);
+    if (!reference.error().isEmpty())
+        return failWith(OutputFailed, reference.error());
     CaptureRun run(board, stop);
     Quorin_VideoThread& thread = run.thread();
-    std::atomic<bool>& armed = fullOn ? thread.isGetMax : thread.isGetMin;
-    armed.store(true, std::memory_order_release);
 
     Progress progress(referenceFrames, 0, options.quiet);
     QObject counting;
     QObject::connect(&thread, &Quorin_VideoThread::referenceProgress, &counting,
                      [&](bool, int frames) { progress.update(frames); });
-    const CaptureRun::End end = run.runUntil([&] { return !armed.load(std::memory_order_acquire); });
+    const CaptureRun::End end = run.runUntil([&] { return reference.finished(); });
     run.stop();
     if (end != CaptureRun::End::Done) {
         progress.finish(QStringLiteral("no reference taken"));
         return exitCodeOf(end);
     }
-    QStringList unwritten = thread.takeUnwrittenCalibrationFiles();
-    const QString stampPath = referenceStampPath();
-    if (!writeReferenceStamp(stampPath, options.reference,
-                             stampOf(describeRecording(board, {}, 0), QDateTime::currentDateTime())))
-        unwritten << stampPath;
+    QStringList unwritten = reference.finish();
     QString summary = QStringLiteral("%1 of %2 frames: %3, %4")
                           .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
                           .arg(referenceFrames)

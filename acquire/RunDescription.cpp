@@ -2,6 +2,7 @@
 
 #include "acquire/Acquire.h"
 #include "acquisition/CalibrationFiles.h"
+#include "session/RecordingDescription.h"
 
 #include <QFileInfo>
 
@@ -31,7 +32,7 @@ int exitCodeOf(CaptureRun::End end) {
 }
 
 QString recordingTitle(const AcquireOptions& options) {
-    return QFileInfo(options.out).completeBaseName();
+    return recordingFileTitle(options.out);
 }
 
 } // namespace quorin::acquire

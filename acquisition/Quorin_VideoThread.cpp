@@ -31,6 +31,7 @@ void Quorin_VideoThread::startAcquisition(const CaptureSetup& setup) {
     }
     framePeriod_ = setup.framePeriod;
     lostWhileWanted_.store(false, std::memory_order_relaxed);
+    captures_.fetch_add(1, std::memory_order_relaxed);
     // Armed here rather than by the loop, so a stop that follows at once cannot be overwritten.
     running_.store(true, std::memory_order_relaxed);
     start(QThread::InheritPriority);
@@ -100,6 +101,16 @@ std::optional<Reference> Quorin_VideoThread::abandonReference() {
     return std::nullopt;
 }
 
+void Quorin_VideoThread::addFrameQueue(std::shared_ptr<FrameQueue> queue) {
+    std::lock_guard lock(queuesMutex_);
+    queues_.push_back(std::move(queue));
+}
+
+void Quorin_VideoThread::removeFrameQueue(const std::shared_ptr<FrameQueue>& queue) {
+    std::lock_guard lock(queuesMutex_);
+    std::erase(queues_, queue);
+}
+
 std::vector<std::uint32_t> Quorin_VideoThread::onMean() const {
     std::lock_guard lock(mapsMutex_);
     return onMean_;
@@ -157,7 +168,7 @@ void Quorin_VideoThread::run() {
     recorder_.runStarted();
     // Every count of the hand-over and the loop starts with the capture; a frame of the last one still
     // waiting there is not shown as this one's.
-    const std::uint64_t capture = ++captures_;
+    const std::uint64_t capture = captures_.load(std::memory_order_relaxed);
     published_.reset();
     framesReceived_.store(0, std::memory_order_relaxed);
     framesRestarted_.store(0, std::memory_order_relaxed);
@@ -175,6 +186,11 @@ void Quorin_VideoThread::run() {
                                                                      .conversion = conversion_,
                                                                      .orientation = orientation()});
         published_.publish(captured);
+        {
+            std::lock_guard lock(queuesMutex_);
+            for (const auto& queue : queues_)
+                queue->push(captured);
+        }
         emit labelUishow(processFrame(assembler.frame(), std::move(captured)));
         std::this_thread::sleep_until(arrived + bounds::framePause);
         if (!running_.load(std::memory_order_relaxed))

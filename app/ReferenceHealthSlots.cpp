@@ -34,12 +34,10 @@ void Quorin_Interface::referenceTaken(quorin::Reference kind) {
 }
 
 void Quorin_Interface::evaluatePixelHealth() {
-    const std::vector<std::uint32_t> onMean = videoThread->onMean(), offMean = videoThread->offMean();
-    if (onMean.empty() || offMean.empty())
+    std::optional<quorin::measure::PixelHealth> evaluated = quorin::measure::referencesHealth(*videoThread);
+    if (!evaluated)
         return;
-    const std::vector<float> onNoise = videoThread->onNoise(), offNoise = videoThread->offNoise();
-    auto health = std::make_shared<const quorin::measure::PixelHealth>(
-        quorin::measure::evaluatePixelHealth({onMean, offMean, offNoise, onNoise}));
+    auto health = std::make_shared<const quorin::measure::PixelHealth>(std::move(*evaluated));
     for (const QString& file : quorin::measure::writePixelHealthFiles(*health, shownOrientation()))
         quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
     usePixelHealth(std::move(health),

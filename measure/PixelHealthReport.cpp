@@ -2,6 +2,7 @@
 
 #include "acquisition/FrameFormat.h"
 #include "acquisition/JsonFile.h"
+#include "acquisition/Quorin_VideoThread.h"
 
 #include <QJsonArray>
 #include <QSaveFile>
@@ -65,6 +66,14 @@ std::optional<PixelClass> classNamed(const QString& name) {
 }
 
 } // namespace
+
+std::optional<PixelHealth> referencesHealth(const Quorin_VideoThread& capture) {
+    const std::vector<std::uint32_t> onMean = capture.onMean(), offMean = capture.offMean();
+    if (onMean.empty() || offMean.empty())
+        return std::nullopt;
+    const std::vector<float> onNoise = capture.onNoise(), offNoise = capture.offNoise();
+    return evaluatePixelHealth({onMean, offMean, offNoise, onNoise});
+}
 
 QString pixelHealthJsonPath() {
     return QStringLiteral("Calibration/pixel_health.json");

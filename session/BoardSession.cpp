@@ -2,6 +2,7 @@
 
 #include "device/CommandFrames.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quorin {
@@ -129,6 +130,27 @@ bool BoardSession::stopCapture(std::chrono::milliseconds bound) {
     if (ended && open_)
         sendFrame(handle_, applyCommand(), status_);
     return ended;
+}
+
+std::variant<std::unique_ptr<BoardSession>, OpenRefusal> openListedBoard(const QString& serial) {
+    FT_STATUS status = FT_OK;
+    const std::vector<std::string> serials = listSerials(status);
+    const std::string wanted = serial.isEmpty() && !serials.empty() ? serials.front() : serial.toStdString();
+    if (std::find(serials.begin(), serials.end(), wanted) == serials.end())
+        return OpenRefusal{OpenRefusal::NotListed, serial.isEmpty()
+                                                       ? QStringLiteral("No board attached")
+                                                       : QStringLiteral("No board with serial ") + serial};
+    auto board = std::make_unique<BoardSession>();
+    switch (board->open(wanted)) {
+    case Opening::Opened:
+        return board;
+    case Opening::CannotOpen:
+        return OpenRefusal{OpenRefusal::CannotOpen,
+                           QStringLiteral("Cannot open the board ") + QString::fromStdString(wanted)};
+    case Opening::NoReply:
+        break;
+    }
+    return OpenRefusal{OpenRefusal::NoReply, QStringLiteral("No reply from the board")};
 }
 
 } // namespace quorin

@@ -3,7 +3,10 @@
 #include "device/TimingPackets.h"
 #include "session/Preset.h"
 
+#include <QString>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace quorin {
@@ -158,6 +161,29 @@ std::optional<ChipType> BoardState::chipType() const {
 QString BoardState::chipTypeName() const {
     const auto chip = chipType();
     return chip ? quorin::chipTypeName(*chip) : QString();
+}
+
+std::optional<BoardPreset> presetOf(const BoardState& state) {
+    const auto codes = state.dacCodes();
+    const auto mode = state.mode();
+    if (!codes || !mode)
+        return std::nullopt;
+    BoardPreset preset;
+    for (std::size_t slot = 0; slot < codes->size(); ++slot)
+        preset.dacVolts[slot] = codeToVolts((*codes)[slot]);
+    preset.chip = *mode == BoardMode::Goa ? ChipType::TypeB : ChipType::TypeA;
+    const auto range = state.currentRange();
+    preset.range = range.value_or(1);
+    if (const auto adc = state.adc(); adc && !range)
+        preset.developer.adc = AdcSetting{static_cast<int>(adc->int0Ticks / ticksPerMicrosecond),
+                                          static_cast<int>(adc->int1Ticks / ticksPerMicrosecond),
+                                          QString::number(adc->cfgReg, 16)};
+    const std::string_view rangeFrame = rangePresetTexts(preset.range)->frame;
+    const double rangeRate =
+        QString::fromLatin1(rangeFrame.data(), static_cast<int>(rangeFrame.size())).toDouble();
+    if (const auto rate = state.framesPerSecond(); rate && std::abs(*rate - rangeRate) > 1e-3 * rangeRate)
+        preset.developer.frameRate = std::round(*rate * 1000) / 1000;
+    return preset;
 }
 
 } // namespace quorin

@@ -2,6 +2,8 @@
 
 #include "session/BoardSession.h"
 
+#include <QFileInfo>
+
 namespace quorin {
 
 RecordingMetadata describeRecording(const BoardSession& board, const QString& title,
@@ -32,6 +34,10 @@ RecordingMetadata describeRecording(const BoardSession& board, const QString& ti
     metadata.framesRequested = framesRequested;
     metadata.defectMask = std::move(defectMask);
     return metadata;
+}
+
+QString recordingFileTitle(const QString& path) {
+    return QFileInfo(path).completeBaseName();
 }
 
 } // namespace quorin

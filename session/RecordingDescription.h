@@ -4,6 +4,8 @@
 
 #include "acquisition/RecordingMetadata.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -16,5 +18,8 @@ class BoardSession;
 // `defectMask`: the defect classes the picture is corrected with, or none.
 RecordingMetadata describeRecording(const BoardSession& board, const QString& title,
                                     std::uint64_t framesRequested, std::vector<std::uint8_t> defectMask = {});
+
+// The title of a recording file a script names: the file's name without its suffix (run for runs/run.h5).
+QString recordingFileTitle(const QString& path);
 
 } // namespace quorin

@@ -35,6 +35,7 @@ const std::map<std::string, std::set<std::string>> allowedIncludes = {
       "developer", "sim"}},
     {"acquire",
      {"device", "acquisition", "session", "measure", "sim"}}, // quorin-acquire, the headless front end
+    {"python", {"device", "acquisition", "session", "measure", "sim"}}, // the quorin Python module
     {"bench", {"device", "acquisition", "session", "measure", "sim", "usbsim"}},
     {"tests",
      {"device", "session", "runstate", "sim", "usbsim", "dialogs", "resources", "acquisition", "measure",
