@@ -2,6 +2,10 @@
 
 #include "acquire/Board.h"
 #include "acquire/StopSignals.h"
+#include "acquisition/DataExport.h"
+#include "acquisition/OutputLock.h"
+
+#include <QFileInfo>
 
 #include <iostream>
 
@@ -12,13 +16,48 @@ int failWith(int code, const QString& message) {
     return code;
 }
 
+namespace {
+
+// An output that exists already is replaced only with --overwrite, and never while another program
+// writes it (with or without --overwrite): refused before the board is touched.
+std::optional<Failure> existingOutput(const AcquireOptions& options) {
+    const auto exists = [&options](const QString& option, const QString& path) -> std::optional<Failure> {
+        if (!QFileInfo::exists(path))
+            return std::nullopt;
+        if (const OutputLock writer(path); !writer.held())
+            return Failure{OutputFailed, writer.error()};
+        if (options.overwrite)
+            return std::nullopt;
+        return Failure{BadUsage,
+                       QStringLiteral("--%1: %2 exists (--overwrite replaces it)").arg(option, path)};
+    };
+    if (!options.out.isEmpty())
+        if (auto failure = exists(QStringLiteral("out"), options.out))
+            return failure;
+    if (!options.csvDirectory.isEmpty() && options.frames > 0) {
+        const DataFilePaths csv =
+            dataFilePaths(options.csvDirectory.toUtf8(), options.csvName, options.frames);
+        for (const QString& path : {csv.currentValues, csv.rawSamples})
+            if (auto failure = exists(QStringLiteral("csv"), path))
+                return failure;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int runAcquire(const AcquireOptions& options) {
     if (options.command == Command::List) {
-        for (const auto& [serial, description] : listBoards())
+        const auto boards = listBoards();
+        if (boards.empty())
+            failWith(Done, QStringLiteral("No board attached"));
+        for (const auto& [serial, description] : boards)
             std::cout << serial.toStdString() << '\t' << description.toStdString() << '\n';
         std::cout.flush();
         return Done;
     }
+    if (const auto failure = existingOutput(options))
+        return failWith(failure->code, failure->message);
     const auto preset = readPreset(options);
     if (const auto* failure = std::get_if<Failure>(&preset))
         return failWith(failure->code, failure->message);

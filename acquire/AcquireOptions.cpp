@@ -30,7 +30,7 @@ const QString description = QStringLiteral(
     "\n"
     "Exit codes:\n"
     "  0    done\n"
-    "  2    bad usage: an unknown option or a bad value\n"
+    "  2    bad usage: an unknown option or a bad value, or an output that exists already\n"
     "  3    no such board, or no answer to the handshake\n"
     "  4    the board was lost during the run\n"
     "  5    an output could not be written (another program writing it is one reason), or a\n"
@@ -40,7 +40,6 @@ const QString description = QStringLiteral(
 
 constexpr double longestRecording = 7 * 24 * 3600; // s
 constexpr int mostCsvFrames = 1000;                // as the station's longest recording
-constexpr std::size_t mostSweepSteps = 10000;
 
 struct Refused {
     QString message;
@@ -54,9 +53,11 @@ const std::map<Command, QStringList>& optionsOf() {
     static const QStringList board{"serial", "simulated", "scene", "preset", "range", "chip"};
     static const std::map<Command, QStringList> table{
         {Command::List, {"simulated"}},
-        {Command::Record, board + QStringList{"frames", "seconds", "calibrated", "out", "csv", "name"}},
+        {Command::Record,
+         board + QStringList{"frames", "seconds", "calibrated", "out", "csv", "name", "overwrite"}},
         {Command::Reference, board},
-        {Command::Sweep, board + QStringList{"dac", "from", "to", "step", "frames", "calibrated", "out"}},
+        {Command::Sweep,
+         board + QStringList{"dac", "from", "to", "step", "frames", "calibrated", "out", "overwrite"}},
     };
     return table;
 }
@@ -147,19 +148,20 @@ void readSweep(const QCommandLineParser& parser, AcquireOptions& options) {
     for (const char* option : {"dac", "from", "to", "step", "frames"})
         require(parser, option, "sweep");
     options.dacChannel = parser.value("dac");
-    if (!dacSlot(options.dacChannel))
+    if (!dacSlotNamed(options.dacChannel, ChipType::TypeA) &&
+        !dacSlotNamed(options.dacChannel, ChipType::TypeB))
         refuse("dac", QStringLiteral("no DAC channel \"%1\"").arg(options.dacChannel));
     options.from = numberOf(parser, "from");
     options.to = numberOf(parser, "to");
     options.step = numberOf(parser, "step");
     for (const char* option : {"from", "to"})
-        if (std::abs(numberOf(parser, option)) > 20)
+        if (std::abs(numberOf(parser, option)) > sweepVoltageLimit)
             refuse(option, QStringLiteral("outside -20 to 20 V"));
     if (options.step == 0)
         refuse("step", QStringLiteral("expected a step other than 0"));
     const auto steps = sweepVoltages(options.from, options.to, options.step).size();
-    if (steps > mostSweepSteps)
-        refuse("step", QStringLiteral("more than %1 steps").arg(mostSweepSteps));
+    if (steps > sweepStepLimit)
+        refuse("step", QStringLiteral("more than %1 steps").arg(sweepStepLimit));
     options.frames = framesOf(parser);
     if (static_cast<double>(options.frames) * static_cast<double>(steps) > std::numeric_limits<int>::max())
         refuse("frames", QStringLiteral("more than %1 frames in all").arg(std::numeric_limits<int>::max()));
@@ -211,6 +213,7 @@ AcquireOptions optionsFrom(const QCommandLineParser& parser) {
         break;
     }
     options.calibrated = parser.isSet("calibrated");
+    options.overwrite = parser.isSet("overwrite");
     options.out = parser.value("out");
     if (parser.isSet("out") && options.out.isEmpty())
         refuse("out", QStringLiteral("empty"));
@@ -237,13 +240,18 @@ std::variant<AcquireOptions, UsageError, HelpText> parseOptions(const QStringLis
         {"frames", QStringLiteral("Frames to record (per step, for sweep)."), "N"},
         {"seconds", QStringLiteral("Record for this long instead, at most 604800 s (record only)."), "T"},
         {"calibrated", QStringLiteral("Map the picture with the reference files in ./Calibration.")},
-        {"out", QStringLiteral("The HDF5 file to write."), "FILE.h5"},
+        {"out", QStringLiteral("The HDF5 file to write; an existing one is refused unless --overwrite."),
+         "FILE.h5"},
+        {"overwrite", QStringLiteral("Replace existing output files (--out, and the CSV files of record).")},
         {"csv",
          QStringLiteral("Also write the station's CSV data files into this directory (record, with --frames "
                         "up to 1000: the frames wait in memory until the files are written)."),
          "DIR"},
         {"name", QStringLiteral("The CSV data files' name: NAME_N_Frames.csv (record)."), "NAME"},
-        {"dac", QStringLiteral("The DAC channel to sweep, named as in presets (TFT_Vbias)."), "NAME"},
+        {"dac",
+         QStringLiteral("The DAC channel to sweep, by its channel name (TFT_Vbias) or the station's label "
+                        "(Vbias1; Von and Voff as the board's chip type maps them)."),
+         "NAME"},
         {"from", QStringLiteral("Sweep: the first voltage."), "V"},
         {"to", QStringLiteral("Sweep: the last voltage."), "V"},
         {"step", QStringLiteral("Sweep: the step between voltages."), "V"},
@@ -259,17 +267,6 @@ std::variant<AcquireOptions, UsageError, HelpText> parseOptions(const QStringLis
     } catch (const Refused& refused) {
         return UsageError{refused.message};
     }
-}
-
-std::vector<double> sweepVoltages(double from, double to, double step) {
-    constexpr double slack = 1e-6; // of a step: 0 to 1 by 0.1 takes 11 voltages
-    const double stride = to >= from ? std::abs(step) : -std::abs(step);
-    // Bounded before it becomes a count, so no step is too small for it.
-    const double steps = std::min(std::floor(std::abs(to - from) / std::abs(step) + slack), 100000.0);
-    std::vector<double> voltages;
-    for (long long i = 0; i <= static_cast<long long>(steps); ++i)
-        voltages.push_back(from + static_cast<double>(i) * stride);
-    return voltages;
 }
 
 } // namespace quorin::acquire

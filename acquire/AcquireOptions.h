@@ -4,6 +4,7 @@
 
 #include "acquisition/ReferenceCollection.h"
 #include "session/SettingPanels.h"
+#include "session/VoltageSweep.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,7 @@ struct AcquireOptions {
     double step = 0;
 
     bool quiet = false;
+    bool overwrite = false; // an existing output is replaced, not refused
 };
 
 struct UsageError {
@@ -69,9 +71,5 @@ struct HelpText {
 
 // `arguments` without the program name.
 std::variant<AcquireOptions, UsageError, HelpText> parseOptions(const QStringList& arguments);
-
-// The voltages of a sweep: from `from` towards `to` in steps of |step|, `to` included when a step
-// lands on it (within a millionth of a step).
-std::vector<double> sweepVoltages(double from, double to, double step);
 
 } // namespace quorin::acquire

@@ -4,8 +4,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-
 namespace quorin::acquire {
 
 std::vector<std::pair<QString, QString>> listBoards() {
@@ -33,22 +31,10 @@ std::variant<std::optional<BoardPreset>, Failure> readPreset(const AcquireOption
 }
 
 std::variant<std::unique_ptr<BoardSession>, Failure> openBoard(const QString& serial) {
-    FT_STATUS status = FT_OK;
-    const std::vector<std::string> serials = listSerials(status);
-    const std::string wanted = serial.isEmpty() && !serials.empty() ? serials.front() : serial.toStdString();
-    if (std::find(serials.begin(), serials.end(), wanted) == serials.end())
-        return Failure{NoBoard, serial.isEmpty() ? QStringLiteral("No board attached")
-                                                 : QStringLiteral("No board with serial ") + serial};
-    auto board = std::make_unique<BoardSession>();
-    switch (board->open(wanted)) {
-    case Opening::Opened:
-        return board;
-    case Opening::CannotOpen:
-        return Failure{NoBoard, QStringLiteral("Cannot open the board ") + QString::fromStdString(wanted)};
-    case Opening::NoReply:
-        break;
-    }
-    return Failure{NoBoard, QStringLiteral("No reply from the board")};
+    auto opened = openListedBoard(serial);
+    if (const auto* refused = std::get_if<OpenRefusal>(&opened))
+        return Failure{NoBoard, refused->message};
+    return std::move(std::get<std::unique_ptr<BoardSession>>(opened));
 }
 
 std::optional<Failure> failureOf(Applied applied) {

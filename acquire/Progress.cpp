@@ -3,11 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace quorin::acquire {
 namespace {
-constexpr int barWidth = 30;
+constexpr int widestBar = 30;
+constexpr int narrowestBar = 5; // narrower, the bar is left out
+constexpr int unknownWidth = 80;
+
+// The terminal's width in columns.
+int columnsOf(std::FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return unknownWidth;
+    return size.ws_col;
+}
 
 // "1:05" for 65 seconds.
 QString minutesAndSeconds(double seconds) {
@@ -28,13 +39,21 @@ void Progress::update(int done) {
     const double fraction =
         frames_ > 0 ? std::min(1.0, static_cast<double>(done) / frames_) : std::min(1.0, elapsed / seconds_);
     const double left = frames_ > 0 ? (rate > 0 ? (frames_ - done) / rate : 0) : seconds_ - elapsed;
-    const int filled = static_cast<int>(fraction * barWidth);
     const QString count =
         frames_ > 0 ? QStringLiteral("%1/%2").arg(done).arg(frames_) : QString::number(done);
-    const QString line = QStringLiteral("\r[%1%2] %3 frames  %4 frames/s  %5 left ")
-                             .arg(QString(filled, u'#'), QString(barWidth - filled, u'.'), count,
-                                  QString::number(rate, 'f', 1), minutesAndSeconds(left));
-    std::fputs(line.toUtf8().constData(), stream_);
+    const QString figures = QStringLiteral("%1 frames  %2 frames/s  %3 left")
+                                .arg(count, QString::number(rate, 'f', 1), minutesAndSeconds(left));
+    // The line fits the terminal, so each redraw lands on itself: the bar takes what room is left.
+    const int columns = columnsOf(stream_) - 1;
+    const int barWidth = std::min(widestBar, columns - static_cast<int>(figures.size()) - 3);
+    QString line = figures;
+    if (barWidth >= narrowestBar) {
+        const int filled = static_cast<int>(fraction * barWidth);
+        line =
+            QStringLiteral("[%1%2] ").arg(QString(filled, u'#'), QString(barWidth - filled, u'.')) + figures;
+    }
+    line.truncate(std::max(0, columns));
+    std::fputs((u'\r' + line + QStringLiteral("\033[K")).toUtf8().constData(), stream_);
     std::fflush(stream_);
     drawn_ = true;
 }

@@ -2,6 +2,7 @@
 
 #include "acquire/Acquire.h"
 #include "acquisition/CalibrationFiles.h"
+#include "session/RecordingDescription.h"
 
 #include <QFileInfo>
 
@@ -29,6 +30,10 @@ int exitCodeOf(CaptureRun::End end) {
         break;
     }
     return Done;
+}
+
+QString recordingTitle(const AcquireOptions& options) {
+    return recordingFileTitle(options.out);
 }
 
 } // namespace quorin::acquire

@@ -1,9 +1,12 @@
-// What the commands share about a run: the calibration maps of --calibrated, and the exit code of the
-// capture's end. (A file's description of the run is the station's: session/RecordingDescription.h.)
+// What the commands share about a run: the calibration maps of --calibrated, the exit code of the
+// capture's end, the title of its file. (A file's description of the run is the station's:
+// session/RecordingDescription.h.)
 #pragma once
 
 #include "acquire/Board.h"
 #include "acquire/CaptureRun.h"
+
+#include <QString>
 
 #include <optional>
 
@@ -16,5 +19,8 @@ std::optional<Failure> loadCalibration(Quorin_VideoThread& thread);
 // Interrupted (130) for a stop signal, BoardLost for a lost board, Done otherwise; with a message for
 // the lost board.
 int exitCodeOf(CaptureRun::End end);
+
+// The title of the run's file: the name of --out without its suffix (run for runs/run.h5).
+QString recordingTitle(const AcquireOptions& options);
 
 } // namespace quorin::acquire

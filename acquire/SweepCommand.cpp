@@ -1,21 +1,19 @@
-// sweep: one DAC channel stepped through its voltages; at each, the board given the voltage with the
-// capture stopped (as the station gives any setting), one frame period left to pass, then K frames
-// recorded. One HDF5 file holds every frame and, per step, the voltage and the pixels' mean and
-// standard deviation (acquisition/SweepDatasets.h).
+// sweep: one DAC channel stepped through its voltages (session/VoltageSweep.h), each step's frames
+// taken from the capture as the event loop hears of them.
 #include "acquire/Acquire.h"
 
 #include "acquire/CaptureRun.h"
 #include "acquire/Progress.h"
 #include "acquire/RunDescription.h"
-#include "acquisition/Hdf5RecordingWriter.h"
-#include "acquisition/SweepDatasets.h"
-#include "session/RecordingDescription.h"
+#include "session/Preset.h"
+#include "session/VoltageSweep.h"
 
 namespace quorin::acquire {
 
 int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop) {
-    const std::size_t slot = *dacSlot(options.dacChannel);
-    const std::vector<double> voltages = sweepVoltages(options.from, options.to, options.step);
+    // A panel label names the channel its field feeds with the chip type the board now runs.
+    const std::size_t slot =
+        *dacSlotNamed(options.dacChannel, board.state().chipType().value_or(ChipType::TypeA));
     const int perStep = options.frames;
     CaptureRun run(board, stop);
     Quorin_VideoThread& thread = run.thread();
@@ -23,66 +21,32 @@ int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop)
         if (const auto failure = loadCalibration(thread))
             return failWith(failure->code, failure->message);
 
-    Progress progress(perStep * static_cast<int>(voltages.size()), 0, options.quiet);
-    SweepSummary summary{options.dacChannel, perStep, {}, {}, {}};
-    std::unique_ptr<Hdf5RecordingWriter> writer;
-    std::uint64_t earlierFrames = 0; // of the earlier steps' captures: the file numbers frames across them
+    VoltageSweep sweep(board, slot, sweepVoltages(options.from, options.to, options.step), perStep,
+                       options.out);
+    Progress progress(perStep * static_cast<int>(sweep.stepCount()), 0, options.quiet);
     int recorded = 0;
     std::optional<Failure> failure;
     CaptureRun::End end = CaptureRun::End::Done;
-    for (double volts : voltages) {
-        run.stop();
-        earlierFrames += thread.framesReceived();
-        if ((failure = failureOf(board.setDacVoltage(slot, volts))))
+    while (!sweep.finished()) {
+        if ((failure = failureOf(sweep.beginStep())))
             break;
-        if (!writer) { // the file describes the board with the sweep's first voltage applied
-            writer = std::make_unique<Hdf5RecordingWriter>(
-                options.out, describeRecording(board, static_cast<std::uint64_t>(perStep) * voltages.size()));
-            if (writer->failed())
-                return failWith(OutputFailed, writer->error());
-        }
-        // A frame counts once a whole frame period has passed since the voltage was applied.
-        const auto settled = std::chrono::steady_clock::now() + board.state().longestFramePeriod();
-        PixelStatistics step;
-        bool fileFailed = false; // it takes no more frames: the sweep ends rather than step on
+        if (const QString error = sweep.fileError(); !error.isEmpty())
+            return failWith(OutputFailed, error);
         end = run.runUntil([&] {
-            const CapturedFramePtr frame = thread.publishedFrames().take().frame;
-            if (frame && frame->time >= settled && step.frames() < perStep) {
-                auto numbered = std::make_shared<CapturedFrame>(*frame);
-                numbered->sequence += earlierFrames;
-                step.add(*numbered);
-                fileFailed = !writer->push(std::move(numbered));
+            if (sweep.offer(thread.publishedFrames().take().frame))
                 progress.update(++recorded);
-            }
-            return fileFailed || step.frames() == perStep;
+            return sweep.stepComplete();
         });
-        if (fileFailed)
-            break;
-        if (step.frames() == perStep) {
-            summary.voltages.push_back(volts);
-            step.appendMean(summary.mean);
-            step.appendStd(summary.std);
-        }
+        sweep.endStep();
         if (end != CaptureRun::End::Done)
             break;
     }
     run.stop();
 
-    QStringList errors;
-    std::size_t stepsInFile = 0; // whole steps the file holds
-    if (writer) {
-        const Hdf5RecordingWriter::Outcome outcome = writer->close();
-        stepsInFile =
-            std::min<std::size_t>(summary.voltages.size(), outcome.frames / static_cast<unsigned>(perStep));
-        if (!outcome.error.isEmpty())
-            errors << outcome.error;
-        else if (!summary.voltages.empty())
-            if (const QString added = addSweepDatasets(options.out, summary); !added.isEmpty())
-                errors << added;
-    }
+    const QStringList errors = sweep.finish();
     progress.finish(QStringLiteral("%1 of %2 steps of %3 frames into %4")
-                        .arg(stepsInFile)
-                        .arg(voltages.size())
+                        .arg(sweep.stepsDone())
+                        .arg(sweep.stepCount())
                         .arg(perStep)
                         .arg(options.out));
     for (const QString& error : errors)

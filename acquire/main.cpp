@@ -5,12 +5,16 @@
 #include "sim/SimulatedBoard.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <iostream>
 
 int main(int argc, char** argv) {
     using namespace quorin::acquire;
     QCoreApplication application(argc, argv);
+    // The station's diagnostics on the debug stream ("ok" for each calibration file) are not the tool's
+    // to tell: its standard error holds its messages, progress and summary.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const auto parsed = parseOptions(arguments);

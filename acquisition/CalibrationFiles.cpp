@@ -58,12 +58,13 @@ QByteArray currentFileText(std::span<const std::uint32_t> means, Conversion conv
                      [&](QTextStream& out, std::size_t p) { out << conversion.current(means[p]); });
 }
 
-QString writeReferenceFiles(Reference kind, std::span<const std::uint32_t> means, Conversion conversion,
-                            ReferenceStamp stamp) {
+QString writeReferenceFiles(Reference kind, std::span<const std::uint32_t> means, std::span<const float> noise,
+                            Conversion conversion, const ReferenceStamp& stamp) {
     const CalibrationPaths paths = calibrationPaths(kind);
     const QString error =
         writeWholeFiles({{paths.meanFile, meanFileText(means)},
                          {paths.currentFile, currentFileText(means, conversion)},
+                         {noisePath(kind), noiseFileText(noise)},
                          {referenceStampPath(), referenceStampsText(referenceStampPath(), kind, stamp)}});
     if (!error.isEmpty()) {
         qDebug() << "gg";
@@ -71,7 +72,37 @@ QString writeReferenceFiles(Reference kind, std::span<const std::uint32_t> means
     }
     qDebug() << "ok" << paths.meanFile;
     qDebug() << "ok" << paths.currentFile;
+    qDebug() << "ok" << noisePath(kind);
     return {};
+}
+
+QString noisePath(Reference kind) {
+    return kind == Reference::FullOn ? QStringLiteral("Calibration/ON_noise.csv")
+                                     : QStringLiteral("Calibration/OFF_noise.csv");
+}
+
+QByteArray noiseFileText(std::span<const float> noise) {
+    return valueText(noise.size(), [&](QTextStream& out, std::size_t p) { out << noise[p]; });
+}
+
+std::optional<std::vector<float>> readNoiseFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    std::vector<float> noise;
+    noise.reserve(frame::pixelCount);
+    for (const QByteArray& part : file.readAll().split(',')) {
+        const QByteArray value = part.trimmed();
+        if (value.isEmpty())
+            continue;
+        bool ok = false;
+        noise.push_back(value.toFloat(&ok)); // the C locale
+        if (!ok || noise.size() > frame::pixelCount)
+            return std::nullopt;
+    }
+    if (noise.size() != frame::pixelCount)
+        return std::nullopt;
+    return noise;
 }
 
 MeanFile readMeanFile(const QString& path) {

@@ -42,26 +42,53 @@ bool writeFlag(hid_t object, const char* name, bool flag) {
     return writeAttribute(object, name, H5T_STD_U8LE, H5T_NATIVE_UINT8, &value);
 }
 
-// A setting the board was never given has no attribute.
-bool writeMetadata(hid_t root, const RecordingMetadata& m) {
-    const auto writeSetting = [root](const char* name, const QString& text) {
-        return text.isEmpty() || writeText(root, name, text);
+// What the board holds, on the root and on the detector alike. A setting the board was never given
+// has no attribute.
+bool writeBoardDescription(hid_t object, const RecordingMetadata& m) {
+    const auto writeSetting = [object](const char* name, const QString& text) {
+        return text.isEmpty() || writeText(object, name, text);
     };
-    bool ok = writeText(root, "boardSerial", m.boardSerial) && writeSetting("currentRange", m.currentRange) &&
-              writeInt(root, "rangeFactor", m.rangeFactor) && writeInt(root, "int0Time", m.int0Time) &&
-              writeSetting("chipType", m.chipType) &&
-              (!m.frameRate || writeDouble(root, "frameRate", *m.frameRate)) &&
-              (!m.cfgReg || writeAttribute(root, "CFG_REG", H5T_STD_U16LE, H5T_NATIVE_UINT16, &*m.cfgReg)) &&
-              writeSetting("mode", m.mode) &&
-              writeFlag(root, "calibrationMapsInUse", m.calibrationMapsInUse) &&
-              writeInt(root, "displayRotation", m.orientation.rotation) &&
-              writeFlag(root, "displayMirror", m.orientation.mirror) &&
-              writeText(root, "programVersion", m.programVersion) &&
-              writeAttribute(root, "framesRequested", H5T_STD_U64LE, H5T_NATIVE_UINT64, &m.framesRequested);
+    bool ok =
+        writeText(object, "boardSerial", m.boardSerial) && writeSetting("currentRange", m.currentRange) &&
+        writeInt(object, "rangeFactor", m.rangeFactor) && writeInt(object, "int0Time", m.int0Time) &&
+        writeSetting("chipType", m.chipType) &&
+        (!m.frameRate || writeDouble(object, "frameRate", *m.frameRate)) &&
+        (!m.cfgReg || writeAttribute(object, "CFG_REG", H5T_STD_U16LE, H5T_NATIVE_UINT16, &*m.cfgReg)) &&
+        writeSetting("mode", m.mode);
     for (const DacVoltage& dac : m.dacVoltages)
-        ok = ok && writeDouble(root, ("dac_" + dac.channel.toStdString()).c_str(), dac.volts);
+        ok = ok && writeDouble(object, ("dac_" + dac.channel.toStdString()).c_str(), dac.volts);
+    return ok;
+}
+
+bool writeMetadata(hid_t root, const RecordingMetadata& m) {
     const std::uint64_t none = 0;
-    return ok && writeAttribute(root, "frameCount", H5T_STD_U64LE, H5T_NATIVE_UINT64, &none);
+    return writeBoardDescription(root, m) &&
+           writeFlag(root, "calibrationMapsInUse", m.calibrationMapsInUse) &&
+           writeInt(root, "displayRotation", m.orientation.rotation) &&
+           writeFlag(root, "displayMirror", m.orientation.mirror) &&
+           writeText(root, "programVersion", m.programVersion) &&
+           writeAttribute(root, "framesRequested", H5T_STD_U64LE, H5T_NATIVE_UINT64, &m.framesRequested) &&
+           writeAttribute(root, "frameCount", H5T_STD_U64LE, H5T_NATIVE_UINT64, &none);
+}
+
+// The NeXus entry through which viewers open the file as a picture: the root's default entry, its
+// default plot the currents (links to the frames, no copy), and the board as its detector.
+Id writeEntry(hid_t root, const RecordingMetadata& m) {
+    Id entry = hdf5::createNexusGroup(root, "entry", "NXentry");
+    if (!entry.valid())
+        return {};
+    const Id data = hdf5::createNexusGroup(entry.get(), "data", "NXdata");
+    const Id instrument = hdf5::createNexusGroup(entry.get(), "instrument", "NXinstrument");
+    const Id detector =
+        instrument.valid() ? hdf5::createNexusGroup(instrument.get(), "detector", "NXdetector") : Id();
+    const bool ok =
+        writeText(root, "default", "entry") && writeText(entry.get(), "default", "data") &&
+        (m.title.isEmpty() || hdf5::createTextField(entry.get(), "title", m.title).valid()) && data.valid() &&
+        writeText(data.get(), "signal", "current") &&
+        H5Lcreate_hard(root, "frames/current", data.get(), "current", H5P_DEFAULT, H5P_DEFAULT) >= 0 &&
+        H5Lcreate_hard(root, "frames/raw", data.get(), "raw", H5P_DEFAULT, H5P_DEFAULT) >= 0 &&
+        detector.valid() && writeBoardDescription(detector.get(), m);
+    return ok ? std::move(entry) : Id();
 }
 
 // An extendible dataset of `frameShape` items, chunked by `chunkItems` of them, empty for now.
@@ -94,12 +121,16 @@ bool writeMask(hid_t root, const std::vector<std::uint8_t>& mask) {
            H5Dwrite(set.get(), H5T_NATIVE_UINT8, H5S_ALL, H5S_ALL, H5P_DEFAULT, mask.data()) >= 0;
 }
 
-// The wall-clock time of a steady-clock time point in the recent past, as 2025-03-01T09:30:12.345Z.
-QString utcText(std::chrono::steady_clock::time_point when) {
+// The wall-clock time of a steady-clock time point in the recent past, in milliseconds since the epoch.
+qint64 wallMilliseconds(std::chrono::steady_clock::time_point when) {
     using namespace std::chrono;
     const auto wall = system_clock::now() - duration_cast<system_clock::duration>(steady_clock::now() - when);
-    const qint64 ms = duration_cast<milliseconds>(wall.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+    return duration_cast<milliseconds>(wall.time_since_epoch()).count();
+}
+
+// As 2025-03-01T09:30:12.345Z.
+QString utcText(qint64 millisecondsSinceEpoch) {
+    return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -111,7 +142,9 @@ QString hdf5RecordingPath(const QByteArray& savePath, const QString& saveName, i
 
 struct Hdf5RecordingFile::Handles {
     Id file, frames, current, raw, time, sequence;
+    Id entry;
     Id frameCount; // root attribute, opened once appending has started
+    Id endTime;    // of the entry, made with the first frame
     std::array<Id*, 4> series() { return {&current, &raw, &time, &sequence}; }
 };
 
@@ -149,9 +182,11 @@ bool Hdf5RecordingFile::create(const RecordingMetadata& metadata) {
     for (Id* series : h_->series())
         if (!series->valid())
             return false;
-    return writeMetadata(root, metadata) && writeText(h_->current.get(), "units", "nA") &&
-           writeText(h_->time.get(), "units", "s") &&
-           (metadata.defectMask.empty() || writeMask(root, metadata.defectMask)) &&
+    if (!writeMetadata(root, metadata) || !writeText(h_->current.get(), "units", "nA") ||
+        !writeText(h_->current.get(), "interpretation", "image") || !writeText(h_->time.get(), "units", "s"))
+        return false;
+    h_->entry = writeEntry(root, metadata);
+    return h_->entry.valid() && (metadata.defectMask.empty() || writeMask(root, metadata.defectMask)) &&
            H5Fflush(root, H5F_SCOPE_LOCAL) >= 0;
 }
 
@@ -209,21 +244,36 @@ bool Hdf5RecordingFile::append(const CapturedFrame& frame, bool flush) {
         return false;
     }
     ++frameCount_;
+    lastTime_ = frame.time;
     reserveNextFrame(); // this frame is in; failing here, the next would not fit
     return true;
 }
 
 // The start time goes in before the file turns single-writer/multiple-reader: from then on no
-// object or attribute may be added, only values rewritten and datasets extended.
+// object or attribute may be added, only values rewritten and datasets extended. So the end time is
+// made now too; it follows the newest frame the file holds at each flush, and at the close.
 bool Hdf5RecordingFile::startAppending(const CapturedFrame& first) {
-    firstTime_ = first.time;
-    if (!writeText(h_->time.get(), "start", utcText(first.time)) || H5Fstart_swmr_write(h_->file.get()) < 0)
+    firstTime_ = lastTime_ = first.time;
+    firstWallTime_ = wallMilliseconds(first.time);
+    const QString started = utcText(firstWallTime_);
+    if (!writeText(h_->time.get(), "start", started) ||
+        !hdf5::createTextField(h_->entry.get(), "start_time", started).valid())
+        return fail(), false;
+    h_->endTime = hdf5::createTextField(h_->entry.get(), "end_time", started);
+    h_->entry.reset();
+    if (!h_->endTime.valid() || H5Fstart_swmr_write(h_->file.get()) < 0)
         return fail(), false;
     h_->frameCount = Id(H5Aopen(h_->file.get(), "frameCount", H5P_DEFAULT), H5Aclose);
     if (!h_->frameCount.valid())
         return fail(), false;
     // Turning flushes the file, which may trim it to what it holds: the room is taken again.
     return reserveNextFrame();
+}
+
+// The wall-clock time of a frame, at the first frame's plus the steady time since, as /frames/time has it.
+QString Hdf5RecordingFile::wallTimeOf(std::chrono::steady_clock::time_point frameTime) const {
+    return utcText(firstWallTime_ +
+                   std::chrono::duration_cast<std::chrono::milliseconds>(frameTime - firstTime_).count());
 }
 
 bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame, bool flush) {
@@ -251,7 +301,8 @@ bool Hdf5RecordingFile::writeFrame(const CapturedFrame& frame, bool flush) {
            writeItem(h_->time, H5T_NATIVE_DOUBLE, &seconds) &&
            writeItem(h_->sequence, H5T_NATIVE_UINT64, &frame.sequence) &&
            H5Awrite(h_->frameCount.get(), H5T_NATIVE_UINT64, &count) >= 0 &&
-           (!flush || H5Fflush(h_->file.get(), H5F_SCOPE_LOCAL) >= 0);
+           (!flush || (hdf5::rewriteTextField(h_->endTime, wallTimeOf(frame.time)) &&
+                       H5Fflush(h_->file.get(), H5F_SCOPE_LOCAL) >= 0));
 }
 
 // After a failed frame: every dataset back to the frames the file holds, so the file stays whole.
@@ -261,6 +312,8 @@ void Hdf5RecordingFile::rollBack() {
         H5Dset_extent(series->get(), frames);
     if (h_->frameCount.valid())
         H5Awrite(h_->frameCount.get(), H5T_NATIVE_UINT64, &frameCount_);
+    if (h_->endTime.valid())
+        hdf5::rewriteTextField(h_->endTime, wallTimeOf(lastTime_));
 }
 
 void Hdf5RecordingFile::fail(const QString& reason) {
@@ -273,9 +326,12 @@ bool Hdf5RecordingFile::close() {
     hdf5::catchFailures();
     if (!isOpen())
         return true;
-    // Without a frame the count written at creation stands.
+    // Without a frame the count and times written at creation stand.
     bool ok = !h_->frameCount.valid() || H5Awrite(h_->frameCount.get(), H5T_NATIVE_UINT64, &frameCount_) >= 0;
+    ok = (!h_->endTime.valid() || hdf5::rewriteTextField(h_->endTime, wallTimeOf(lastTime_))) && ok;
     h_->frameCount.reset();
+    h_->endTime.reset();
+    h_->entry.reset();
     for (Id* series : h_->series())
         series->reset();
     h_->frames.reset();

@@ -6,6 +6,15 @@
 //   /frames/sequence  uint64  N, the capture's frame numbers (a gap is a frame not recorded)
 //   root attributes   the RecordingMetadata, and frameCount: the frames the file holds
 //
+// and the NeXus entry through which viewers (silx, h5web, PyMca, DAWN) open it as a picture:
+//
+//   @default = "entry"
+//   /entry                      NXentry, @default = "data"; title (the recording's name), start_time
+//                               and end_time (the first and the newest frame's UTC time, with a frame)
+//   /entry/data                 NXdata, @signal = "current": current and raw, hard links to the frames;
+//                               /frames/current carries @interpretation = "image"
+//   /entry/instrument/detector  NXdetector, the board's description as on the root
+//
 // One chunk per frame. From the first frame on the file is in single-writer/multiple-reader mode:
 // a frame appended with a flush reaches the file with every one before it, so readers see them, and
 // frameCount follows. A failed write leaves the file as it was before that frame; closing keeps it
@@ -63,6 +72,7 @@ private:
     bool startAppending(const CapturedFrame& first);
     bool writeFrame(const CapturedFrame& frame, bool flush);
     bool reserveNextFrame();
+    QString wallTimeOf(std::chrono::steady_clock::time_point frameTime) const;
     void rollBack();
     void fail(const QString& reason = {}); // the library's reason when none is given
 
@@ -72,7 +82,9 @@ private:
     std::unique_ptr<Handles> h_;
     std::uint64_t frameCount_ = 0;
     std::chrono::steady_clock::time_point firstTime_;
-    std::vector<float> currents_; // one frame, converted
+    qint64 firstWallTime_ = 0;                       // milliseconds since the epoch
+    std::chrono::steady_clock::time_point lastTime_; // of the newest frame the file holds
+    std::vector<float> currents_;                    // one frame, converted
 };
 
 } // namespace quorin

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <hdf5.h>
 
@@ -46,6 +47,15 @@ private:
 bool writeAttribute(hid_t object, const char* name, hid_t fileType, hid_t memoryType, const void* value);
 // A text attribute, UTF-8 of variable length.
 bool writeText(hid_t object, const char* name, const QString& text);
+// A text attribute holding a list, as NeXus writes @axes.
+bool writeTexts(hid_t object, const char* name, const QStringList& texts);
+
+// A group of the NeXus class `nxClass` (its NX_class attribute); invalid when the library refused.
+Id createNexusGroup(hid_t parent, const char* name, const char* nxClass);
+// A text dataset (UTF-8 of fixed length, the text's own). Its value can be rewritten with texts of
+// that length, also once the file is single-writer/multiple-reader, where nothing may be added.
+Id createTextField(hid_t parent, const char* name, const QString& text);
+bool rewriteTextField(const Id& field, const QString& text);
 
 // From now on, failures of library calls on this thread are not printed: the reason of the first
 // one is kept for firstFailure(). The setting belongs to the calling thread; every operation that

@@ -1,5 +1,5 @@
-// The oriented frame: the fixed vertical flip, the operator's rotation about (128, 128) and mirror;
-// and the presentation image built from it.
+// The oriented frame: the fixed vertical flip, the operator's quarter turns and mirror, every pixel of
+// the frame kept; and the presentation image built from it.
 #pragma once
 
 #include <QImage>
@@ -19,20 +19,18 @@ struct Orientation {
 // The next quarter turn clockwise: 0 → 90 → 180 → 270 → 0.
 int nextRotation(int rotation);
 
-// Flip upside down, rotate with cv::warpAffine about (128, 128) (bilinear, constant border 0),
-// mirror left to right: the library calls written plainly, the reference for orientFrame.
+// Flip upside down, turn clockwise by the rotation with cv::rotate, mirror left to right: the library
+// calls written plainly, the reference for orientFrame.
 void orientFrameReference(const cv::Mat& grey, Orientation orientation, cv::Mat& oriented);
 
-// The same result byte for byte. With the centre at (128, 128) every quarter turn is an exact pixel
-// permutation shifted by one pixel, leaving one black row or column (two at 180°): a transpose
-// and a flip, then a shifted copy. Other angles fall back to the reference. `scratch` is working
-// storage kept by the caller; neither matrix is reallocated once it has the frame's shape.
+// The same result byte for byte: the flips and the turn folded into at most one transpose and one flip.
+// `scratch` is working storage kept by the caller; neither matrix is reallocated once it has the
+// frame's shape.
 void orientFrame(const cv::Mat& grey, Orientation orientation, cv::Mat& oriented, cv::Mat& scratch);
 
-// The permutation orientFrame applies to a 256 × 256 frame, pixel by pixel (quarter turns only): where a
-// pixel of the grey frame lands in the oriented frame, and which grey pixel an oriented pixel shows. The two
-// are inverse to each other; a position outside 0 … 255 is not in the frame (the shifted centre pushes one
-// row or column out and leaves a black one on the other side).
+// The permutation orientFrame applies to a 256 × 256 frame, pixel by pixel: where a pixel of the grey
+// frame lands in the oriented frame, and which grey pixel an oriented pixel shows. The two are inverse
+// to each other, and every pixel of the frame has its place.
 struct PixelPosition {
     int row = 0;
     int column = 0;

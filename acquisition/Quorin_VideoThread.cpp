@@ -34,6 +34,7 @@ void Quorin_VideoThread::startAcquisition(const CaptureSetup& setup) {
     framePeriod_ = setup.framePeriod;
     board_ = setup.board;
     lostWhileWanted_.store(false, std::memory_order_relaxed);
+    captures_.fetch_add(1, std::memory_order_relaxed);
     // Armed here rather than by the loop, so a stop that follows at once cannot be overwritten.
     running_.store(true, std::memory_order_relaxed);
     start(QThread::InheritPriority);
@@ -109,6 +110,16 @@ std::optional<Reference> Quorin_VideoThread::abandonReference() {
     return std::nullopt;
 }
 
+void Quorin_VideoThread::addFrameQueue(std::shared_ptr<FrameQueue> queue) {
+    std::lock_guard lock(queuesMutex_);
+    queues_.push_back(std::move(queue));
+}
+
+void Quorin_VideoThread::removeFrameQueue(const std::shared_ptr<FrameQueue>& queue) {
+    std::lock_guard lock(queuesMutex_);
+    std::erase(queues_, queue);
+}
+
 std::vector<std::uint32_t> Quorin_VideoThread::onMean() const {
     std::lock_guard lock(mapsMutex_);
     return onMean_;
@@ -166,7 +177,7 @@ void Quorin_VideoThread::run() {
     recorder_.runStarted();
     // Every count of the hand-over and the loop starts with the capture; a frame of the last one still
     // waiting there is not shown as this one's.
-    const std::uint64_t capture = ++captures_;
+    const std::uint64_t capture = captures_.load(std::memory_order_relaxed);
     published_.reset();
     framesReceived_.store(0, std::memory_order_relaxed);
     framesRestarted_.store(0, std::memory_order_relaxed);
@@ -184,6 +195,11 @@ void Quorin_VideoThread::run() {
                                                                      .conversion = conversion_,
                                                                      .orientation = orientation()});
         published_.publish(captured);
+        {
+            std::lock_guard lock(queuesMutex_);
+            for (const auto& queue : queues_)
+                queue->push(captured);
+        }
         emit labelUishow(processFrame(assembler.frame(), std::move(captured)));
         std::this_thread::sleep_until(arrived + bounds::framePause);
         if (!running_.load(std::memory_order_relaxed))
@@ -308,6 +324,8 @@ void Quorin_VideoThread::collectReferences(RawFrame frame, Conversion conversion
         return;
     if (collector_.add(kind, frame, conversion))
         finishCollection(kind);
+    else
+        emit referenceProgress(kind == Reference::FullOn, collector_.slot());
 }
 
 void Quorin_VideoThread::finishCollection(Reference kind) {
@@ -329,7 +347,8 @@ void Quorin_VideoThread::finishCollection(Reference kind) {
     }
     ReferenceStamp stamp = board_;
     stamp.time = stampTime(QDateTime::currentDateTime());
-    if (const QString error = writeReferenceFiles(kind, means, conversion, std::move(stamp));
+    if (const QString error =
+            writeReferenceFiles(kind, means, fullOn ? onNoise() : offNoise(), conversion, stamp);
         !error.isEmpty()) {
         std::lock_guard lock(mapsMutex_);
         unsavedReferences_.push_back({kind, error});

@@ -5,6 +5,7 @@
 #include "acquisition/BlockAssembler.h"
 #include "acquisition/CapturedFrame.h"
 #include "acquisition/DefectCorrection.h"
+#include "acquisition/FrameQueue.h"
 #include "acquisition/GreyMapping.h"
 #include "acquisition/LatestFrame.h"
 #include "acquisition/LevelMaps.h"
@@ -140,6 +141,12 @@ public:
     // and orientation; a window slower than the board takes the newest and the skipped ones are counted
     // there, from each capture's start.
     quorin::LatestFrame& publishedFrames() { return published_; }
+    // Consumers that take every frame in order (a script's iterator): each published frame is pushed
+    // to each queue, which never makes the loop wait. Any thread.
+    void addFrameQueue(std::shared_ptr<quorin::FrameQueue> queue);
+    void removeFrameQueue(const std::shared_ptr<quorin::FrameQueue>& queue);
+    // The number of the capture started last (0 before the first); its frames carry it. Any thread.
+    std::uint64_t captureNumber() const { return captures_.load(std::memory_order_relaxed); }
     // Counts of the current (or last) capture, safe from any thread: complete frames, and frames
     // requested again (an over-full block or a silent board).
     std::uint64_t framesReceived() const { return framesReceived_.load(std::memory_order_relaxed); }
@@ -150,6 +157,9 @@ signals:
     void savepic(QImage Qtemp);
     void saveDialog();
     void setFlag();
+    // A frame went into the Full-ON (or Full-OFF) reference armed: `frames` of referenceFrames so far.
+    // The last is told by setFlag() instead.
+    void referenceProgress(bool fullOn, int frames);
     // A picture or video recording has ended with outputs it could not write (Recorder::takeLostOutputs).
     void recordingLost();
     // The loop has ended by itself: a driver call failed (the board is gone or its handle closed).
@@ -195,7 +205,9 @@ private:
     std::vector<UnsavedReference> unsavedReferences_;
 
     quorin::LatestFrame published_;
-    std::uint64_t captures_ = 0; // runs of the loop so far; the loop's own
+    std::mutex queuesMutex_;
+    std::vector<std::shared_ptr<quorin::FrameQueue>> queues_;
+    std::atomic<std::uint64_t> captures_{0}; // captures started so far, counted by the start protocol
     std::atomic<std::uint64_t> framesReceived_{0};
     std::atomic<std::uint64_t> framesRestarted_{0};
 

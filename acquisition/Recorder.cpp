@@ -1,5 +1,6 @@
 #include "acquisition/Recorder.h"
 
+#include "acquisition/Hdf5RecordingFile.h"
 #include "acquisition/Quorin_VideoThread.h"
 
 #include <QDir>
@@ -20,6 +21,36 @@ QString joined(const QByteArray& utf8) {
 }
 
 } // namespace
+
+QString pictureDirectory(const QByteArray& directory, const QString& name) {
+    return joined(directory + '/' + name.toUtf8() + "pic");
+}
+
+QString picturePath(const QByteArray& directory, const QString& name, int number) {
+    const QByteArray stem = name.toUtf8();
+    return joined(directory + '/' + stem + "pic/" + stem + '_' + QByteArray::number(number) + ".png");
+}
+
+QString videoPath(const QByteArray& directory, const QString& name) {
+    return joined(directory + '/' + name.toUtf8() + '_' + "output_video.mp4");
+}
+
+QStringList recordingFiles(const QByteArray& directory, const QString& name, int frames,
+                           RecordingOutputs outputs) {
+    QStringList files;
+    if (outputs.csv) {
+        const DataFilePaths data = dataFilePaths(directory, name, frames);
+        files << data.currentValues << data.rawSamples;
+    }
+    if (outputs.hdf5)
+        files << hdf5RecordingPath(directory, name, frames);
+    if (outputs.pictures)
+        for (int number = 1; number <= frames; ++number)
+            files << picturePath(directory, name, number);
+    if (outputs.video)
+        files << videoPath(directory, name);
+    return files;
+}
 
 Recorder::Recorder(Quorin_VideoThread& thread)
     : thread_(thread), exports_([&thread] { emit thread.exportsFinished(); }) {}
@@ -286,15 +317,9 @@ void Recorder::recordOrientedFrame(const cv::Mat& oriented) {
     }
 }
 
-QByteArray Recorder::pictureDirectory() const {
-    return savePath() + '/' + saveName().toUtf8() + "pic";
-}
-
 bool Recorder::writePicture(const cv::Mat& oriented, int number) {
-    const QByteArray name = saveName().toUtf8();
-    const QByteArray directory = pictureDirectory();
-    const QString file = joined(directory + '/' + name + '_' + QByteArray::number(number) + ".png");
-    bool written = QDir().mkpath(joined(directory));
+    const QString file = picturePath(savePath(), saveName(), number);
+    bool written = QDir().mkpath(pictureDirectory(savePath(), saveName()));
     try {
         written = written && cv::imwrite(file.toStdString(), oriented);
     } catch (const cv::Exception&) {
@@ -306,8 +331,7 @@ bool Recorder::writePicture(const cv::Mat& oriented, int number) {
 }
 
 void Recorder::openVideo() {
-    const QByteArray name = saveName().toUtf8();
-    videoPath_ = joined(savePath() + '/' + name + '_' + "output_video.mp4");
+    videoPath_ = videoPath(savePath(), saveName());
     if (!video_.open(videoPath_)) {
         std::cerr << "Error: Could not create video writer." << std::endl;
         std::cerr << "Ticks: " << static_cast<double>(cv::getTickCount()) << std::endl;
@@ -325,7 +349,7 @@ void Recorder::finishPictures(bool announce) {
     reportLost(QStringLiteral("Cannot write %1 of %2 pictures to %3")
                    .arg(picturesLost_)
                    .arg(pictureCounter_)
-                   .arg(joined(pictureDirectory())));
+                   .arg(pictureDirectory(savePath(), saveName())));
     picturesLost_ = 0;
 }
 

@@ -47,6 +47,22 @@ struct RecordingPlan {
     std::optional<Pictures> pictures;
 };
 
+// The files of the pictures and the video a recording into `directory` (UTF-8) under `name` writes.
+QString pictureDirectory(const QByteArray& directory, const QString& name);
+QString picturePath(const QByteArray& directory, const QString& name, int number); // number 1 … N
+QString videoPath(const QByteArray& directory, const QString& name);
+
+// Every file a recording of `frames` frames into `directory` under `name` writes with these outputs:
+// the two data files, the HDF5 file, the numbered pictures and the video.
+struct RecordingOutputs {
+    bool csv = true;
+    bool hdf5 = false;
+    bool pictures = false;
+    bool video = false;
+};
+QStringList recordingFiles(const QByteArray& directory, const QString& name, int frames,
+                           RecordingOutputs outputs);
+
 // The data export of one recording, taken when the recording reached its N: a confirmation made while
 // the files are written changes nothing in them. Each frame carries its own conversion.
 struct DataExportJob {
@@ -144,7 +160,6 @@ private:
     std::optional<EndedEarly> endEveryOutput();
     bool writePicture(const cv::Mat& oriented, int number);
     void openVideo();
-    QByteArray pictureDirectory() const;
     void finishPictures(bool announce);
     void finishVideo();
     void reportProgress(int progress);

@@ -13,12 +13,20 @@
 
 namespace quorin {
 
+// A value the board holds as a person writes it: at most six significant digits, so a frame rate of
+// 10^7 / 1111111 ticks reads 9 and a DAC code's 0.50048828125 V reads 0.500488 (the code still
+// follows from it: a DAC step is 0.61 mV).
+inline double asWritten(double value) {
+    return QString::number(value, 'g', 6).toDouble(); // the C locale both ways
+}
+
 struct DacVoltage {
     QString channel; // the channel's name, as GOA_DC2 or Vscan_H
     double volts = 0;
 };
 
 struct RecordingMetadata {
+    QString title; // the recording's name, as the operator gave it; empty: none
     QString boardSerial;
     QString currentRange; // as the range selector names it, for example "150nA"; empty: none set
     int rangeFactor = 25;

@@ -30,8 +30,9 @@ bool sameVolts(double a, double b) {
 bool sameMicroseconds(double a, double b) {
     return std::llround(a * 40) == std::llround(b * 40);
 }
+// As written: a stamp written with every digit of the rate reads the same as one rounded.
 bool sameRate(double a, double b) {
-    return std::abs(a - b) <= 1e-9 * std::max(std::abs(a), std::abs(b));
+    return asWritten(a) == asWritten(b);
 }
 
 } // namespace

@@ -44,6 +44,21 @@ bool writeDataset(hid_t group, const char* name, hid_t fileType, hid_t memoryTyp
            hdf5::writeText(dataset.get(), "units", QString::fromLatin1(units));
 }
 
+// The file's default plot becomes the sweep: each step's mean picture against its voltage.
+bool writeSweepPlot(hid_t file) {
+    const Id entry(H5Gopen2(file, "entry", H5P_DEFAULT), H5Gclose);
+    const Id plot = entry.valid() ? hdf5::createNexusGroup(entry.get(), "sweep", "NXdata") : Id();
+    const Id mean(H5Dopen2(file, "sweep/mean", H5P_DEFAULT), H5Dclose);
+    const int voltageAxis = 0;
+    return plot.valid() && mean.valid() && hdf5::writeText(mean.get(), "interpretation", "image") &&
+           hdf5::writeText(plot.get(), "signal", "mean") &&
+           hdf5::writeTexts(plot.get(), "axes", {QStringLiteral("voltage"), ".", "."}) &&
+           hdf5::writeAttribute(plot.get(), "voltage_indices", H5T_STD_I32LE, H5T_NATIVE_INT, &voltageAxis) &&
+           H5Lcreate_hard(file, "sweep/mean", plot.get(), "mean", H5P_DEFAULT, H5P_DEFAULT) >= 0 &&
+           H5Lcreate_hard(file, "sweep/voltage", plot.get(), "voltage", H5P_DEFAULT, H5P_DEFAULT) >= 0 &&
+           H5Adelete(entry.get(), "default") >= 0 && hdf5::writeText(entry.get(), "default", "sweep");
+}
+
 } // namespace
 
 QString addSweepDatasets(const QString& path, const SweepSummary& summary) {
@@ -65,7 +80,8 @@ QString addSweepDatasets(const QString& path, const SweepSummary& summary) {
              writeDataset(group.get(), "mean", H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, maps, summary.mean.data(),
                           "nA") &&
              writeDataset(group.get(), "std", H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, maps, summary.std.data(),
-                          "nA");
+                          "nA") &&
+             writeSweepPlot(file.get());
         ok = file.reset() && ok;
     }
     return ok ? QString()

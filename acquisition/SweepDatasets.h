@@ -4,6 +4,8 @@
 //   /sweep/mean      float32 S × 256 × 256, each pixel's mean current over the step's frames, nA
 //   /sweep/std       float32 S × 256 × 256, their standard deviation (population, as numpy's std), nA
 //   /sweep attributes  channel (the DAC channel's name), framesPerStep (K)
+//   /entry/sweep     NXdata, @signal = "mean", @axes = ["voltage", ".", "."]: hard links to /sweep/mean
+//                    (@interpretation = "image") and /sweep/voltage; the entry's default plot from then on
 //
 // The frames of step s are frames s·K to s·K + K − 1 of /frames.
 #pragma once

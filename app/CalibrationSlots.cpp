@@ -8,7 +8,10 @@
 #include "runstate/ProcessState.h"
 #include "runstate/RunningDataManager.h"
 
+#include <QFile>
+#include <QIcon>
 #include <QLabel>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -78,23 +81,49 @@ void Quorin_Interface::threadSetMaxMinDialog() {
         referenceTaken();
 }
 
-// Only files a reference wrote whole are loaded; otherwise the operator is told which and why, and the
-// references stay off.
+// The entry shows whether the picture is mapped with references; a click switches to the other state:
+// off, it loads the stored references, and the state follows what was loaded. Only mean files a
+// reference wrote whole are loaded, both or neither: otherwise the status line says which file cannot
+// be used and why, and the references stay off.
 void Quorin_Interface::on_Calibration_click() {
-    if (calibrationApplied) {
+    const bool switchOn = !referencesInUse();
+    QString problem;
+    if (switchOn)
+        problem = videoThread->loadLevelMaps(quorin::calibrationPaths(quorin::Reference::FullOn).meanFile,
+                                             quorin::calibrationPaths(quorin::Reference::FullOff).meanFile);
+    else
         videoThread->resetLevelMaps();
-        calibrationApplied = false;
-        referencesInUse = false;
-        return;
-    }
-    const QString problem =
-        videoThread->loadLevelMaps(quorin::calibrationPaths(quorin::Reference::FullOn).meanFile,
-                                   quorin::calibrationPaths(quorin::Reference::FullOff).meanFile);
-    if (!problem.isEmpty()) {
-        quorin::dialogs::message(problem);
-        return;
-    }
-    calibrationApplied = true;
-    referencesInUse = true;
-    showReferenceMismatch();
+    showCalibrationState();
+    if (switchOn && !referencesInUse())
+        label_save->setText(!referenceFilesPresent() ? QStringLiteral("No reference files")
+                            : problem.isEmpty()       ? QStringLiteral("Cannot read the reference files")
+                                                      : problem);
+    else
+        showReferenceMismatch(referencesInUse() ? QStringLiteral("Calibration on")
+                                                : QStringLiteral("Calibration off"));
+}
+
+bool Quorin_Interface::referencesInUse() const {
+    return !videoThread->levelMaps()->areDefault();
+}
+
+// Ticked as "Reconnect automatically" is.
+void Quorin_Interface::showCalibrationState() {
+    const bool inUse = referencesInUse();
+    calibrationButton->setChecked(inUse);
+    calibrationButton->setIcon(QIcon(inUse ? QStringLiteral(":/Image/images/checkbox-checked.png")
+                                           : QStringLiteral(":/Image/images/checkbox.png")));
+}
+
+bool Quorin_Interface::referenceFilesPresent() {
+    return QFile::exists(quorin::calibrationPaths(quorin::Reference::FullOn).meanFile) ||
+           QFile::exists(quorin::calibrationPaths(quorin::Reference::FullOff).meanFile);
+}
+
+// While a reference is taken the status line counts its frames; the success text follows the last.
+void Quorin_Interface::threadReferenceProgress(bool fullOn, int frames) {
+    label_save->setText(QStringLiteral("%1: %2 of %3 frames")
+                            .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
+                            .arg(frames)
+                            .arg(quorin::referenceFrames));
 }

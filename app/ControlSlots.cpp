@@ -36,10 +36,8 @@ bool Quorin_Interface::boardTakesSettings() const {
 }
 
 void Quorin_Interface::on_TFTConfig_click() {
-    if (boardTakesSettings() && sendVoltages()) {
-        label_save->setText(QStringLiteral("Voltage set success"));
-        showReferenceMismatch();
-    }
+    if (boardTakesSettings() && sendVoltages())
+        showReferenceMismatch(QStringLiteral("Voltage set success"));
 }
 
 bool Quorin_Interface::sendVoltages() {
@@ -61,20 +59,53 @@ quorin::ChipType Quorin_Interface::checkedChip() const {
     return radioGOA->isChecked() ? quorin::ChipType::TypeB : quorin::ChipType::TypeA;
 }
 
+// Each voltage field names the channel it feeds with the chip type selected: Type B moves four.
+void Quorin_Interface::showVoltageChannels() {
+    const auto fields = voltageFields();
+    const auto slotFields = quorin::voltageSlotFields(checkedChip());
+    for (std::size_t slot = 0; slot < slotFields.size(); ++slot)
+        fields[static_cast<std::size_t>(slotFields[slot])]->setToolTip(quorin::channelToolTip(slot));
+}
+
 void Quorin_Interface::onCurrentSetting() {
     if (boardTakesSettings() && sendRange()) {
-        label_save->setText(QStringLiteral("Current set success"));
-        showReferenceMismatch();
+        showReferenceMismatch(QStringLiteral("Current set success"));
+    } else {
+        showHeldSelection();
     }
+}
+
+std::array<QRadioButton*, 4> Quorin_Interface::rangeButtons() const {
+    return {radioButton, radioButton_2, radioButton_3, radioButton_4};
+}
+
+// A range or chip the board did not take leaves the selectors on what the board holds. A range setting
+// of the developer window's is none of the four: no range is selected then. Of a board that never told
+// what it holds, the selection stays as the operator made it.
+void Quorin_Interface::showHeldSelection() {
+    const quorin::BoardState& held = board->state();
+    if (const auto range = held.currentRange()) {
+        rangeButtons()[static_cast<std::size_t>(*range - 1)]->setChecked(true);
+    } else if (held.adc()) {
+        for (QRadioButton* button : rangeButtons()) {
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+    }
+    if (const auto mode = held.mode())
+        (*mode == quorin::BoardMode::Goa ? radioGOA : radioSCAN)->setChecked(true);
 }
 
 // The range's preset goes through the developer window's fields and handlers, whose writes reach the
 // board through its session: what the board took is then what converts the currents.
 bool Quorin_Interface::sendRange() {
-    const std::array ranges{radioButton, radioButton_2, radioButton_3, radioButton_4};
+    const auto ranges = rangeButtons();
     const auto checked = std::find_if(ranges.begin(), ranges.end(), [](auto* r) { return r->isChecked(); });
-    if (checked == ranges.end())
+    if (checked == ranges.end()) {
+        quorin::dialogs::message(QStringLiteral("Please choose a current range"));
         return false;
+    }
     const int range = static_cast<int>(checked - ranges.begin()) + 1;
     switch (developerWindow->rangePreset(range)) {
     case Developer_Mode::Sent::Done:
@@ -91,7 +122,9 @@ bool Quorin_Interface::sendRange() {
 void Quorin_Interface::on_Chip_switch() {
     if (boardTakesSettings() && switchChip()) {
         quorin::dialogs::message(QStringLiteral("Chip select success Need reset voltage"));
-        showReferenceMismatch();
+        showReferenceMismatch(label_save->text().section(QLatin1Char('\n'), 0, 0)); // the line above stays
+    } else {
+        showHeldSelection();
     }
 }
 

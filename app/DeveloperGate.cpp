@@ -22,6 +22,7 @@ void Quorin_Interface::DevelopModeSlot() {
     savelayout->hide();
     password_input->show();
     widget->show();
+    lineEdit_password->setFocus(); // reached by Ctrl+Shift+D, the password is typed next
     settingMenu->close();
 }
 
@@ -38,7 +39,7 @@ void Quorin_Interface::on_Password_ok_click() {
     password_input->hide();
     widget->hide();
     developerWindow->setFixedSize(developerWindow->size());
-    developerWindow->show();
+    showOnScreen(developerWindow);
     lineEdit_password->clear();
 }
 

@@ -134,6 +134,14 @@ void Quorin_Interface::setupForm() {
     styleAsPanel(widget_11, QStringLiteral("background-color: #EFDCC8;"));
     label_save = make<QLabel>(widget_func, "label_save");
     label_save->setAlignment(Qt::AlignCenter);
+    // The status line keeps its cell whatever it says: up to three lines wrap within it, and the
+    // buttons stay where they are.
+    label_save->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label_save->setWordWrap(true);
+    QFont statusFont = label_save->font();
+    statusFont.setPointSize(8);
+    label_save->setFont(statusFont);
+    label_save->setFixedHeight(3 * QFontMetrics(statusFont).lineSpacing());
     pushButton_5 = actionButton(widget_func, "pushButton_5", QStringLiteral("Open"));
     QFont bold = pushButton_5->font();
     bold.setBold(true);
@@ -150,6 +158,8 @@ void Quorin_Interface::setupForm() {
     gridLayout->addWidget(pushButton, 1, 2);
     gridLayout->addWidget(pushButton_max, 2, 0);
     gridLayout->addWidget(pushButton_low, 2, 1);
+    for (int column = 0; column < 3; ++column)
+        gridLayout->setColumnStretch(column, 1);
 
     // Save-options panel.
     savelayout = make<QWidget>(this, "savelayout", {430, 180, 380, 260});

@@ -2,6 +2,7 @@
 #include "app/Quorin_Interface.h"
 
 #include "app/Styles.h"
+#include "app/WindowPlacement.h"
 #include "app/WindowState.h"
 #include "measure/MeasurementsWindow.h"
 #include "runstate/ProcessState.h"
@@ -10,6 +11,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -42,6 +44,8 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Developer Mode"), "developerModeButton", developerModeAction,
               developerModeButton);
     makeEntry(QStringLiteral("Calibration"), "calibrationButton", calibrationAction, calibrationButton);
+    calibrationButton->setCheckable(true); // ticked while the picture is mapped with references
+    showCalibrationState();
     makeEntry(QStringLiteral("Language"), "languageButton", languageAction, languageButton);
     makeEntry(QStringLiteral("Contact Us"), "contactUsButton", contactUsAction, contactUsButton);
     makeEntry(QStringLiteral("Screen Exchange"), "screenExchangeButton", screenExchangeAction,
@@ -84,7 +88,7 @@ void Quorin_Interface::createMenuBar() {
     connect(savePresetButton, &QPushButton::clicked, this, &Quorin_Interface::savePreset);
     connect(loadPresetButton, &QPushButton::clicked, this, &Quorin_Interface::loadPreset);
     connect(reconnectButton, &QPushButton::toggled, this, &Quorin_Interface::setReconnectAutomatically);
-    // The developer gate is reached only by its hidden entry; "Language" has no handler.
+    // The developer gate is reached by its hidden entry and Ctrl+Shift+D; "Language" has no handler.
     developerModeButton->hide();
 }
 
@@ -153,10 +157,33 @@ void Quorin_Interface::toggleFullscreen() {
 }
 
 void Quorin_Interface::showMeasurements() {
-    measurementsWindow->show();
-    measurementsWindow->raise();
-    measurementsWindow->activateWindow();
+    showOnScreen(measurementsWindow);
     windowMenu->close();
+}
+
+QRect Quorin_Interface::availableScreenArea() const {
+    const QScreen* shown = screen();
+    return shown ? shown->availableGeometry() : QRect();
+}
+
+void Quorin_Interface::showOnScreen(QWidget* other) {
+    // The size its layout will insist on once shown.
+    other->ensurePolished();
+    if (QLayout* layout = other->layout())
+        layout->activate();
+    const QSize minimum = other->minimumSize().expandedTo(other->minimumSizeHint());
+    QRect wanted =
+        other->testAttribute(Qt::WA_Moved) ? other->geometry() : centredOver(other->size(), geometry());
+    wanted.setSize(wanted.size().expandedTo(minimum));
+    // The window manager frames the other window as it frames this one.
+    const QRect frame = frameGeometry(), client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (const QRect available = availableScreenArea(); !available.isEmpty())
+        other->setGeometry(placedOnScreen(wanted, margins, available, minimum));
+    other->show();
+    other->raise();
+    other->activateWindow();
 }
 
 void Quorin_Interface::keyPressEvent(QKeyEvent* event) {

@@ -26,11 +26,6 @@ namespace {
 
 const QString presetFilter = QStringLiteral("Presets (*.json)");
 
-std::array<QRadioButton*, 4> rangeButtons(QRadioButton* a, QRadioButton* b, QRadioButton* c,
-                                          QRadioButton* d) {
-    return {a, b, c, d};
-}
-
 // The developer window's ADC fields, when they hold what the ADC button would send.
 std::optional<quorin::AdcSetting> adcOf(const Developer_Mode::Fields& fields) {
     bool int0Ok = false, int1Ok = false;
@@ -59,7 +54,7 @@ quorin::BoardPreset Quorin_Interface::panelPreset() const {
         // As the DAC takes it: not a number is 0 V, and the codes saturate at the range's ends.
         preset.dacVolts[slot] = std::isfinite(volts) ? std::clamp(volts, -20.0, 20.0) : 0.0;
     }
-    const auto ranges = rangeButtons(radioButton, radioButton_2, radioButton_3, radioButton_4);
+    const auto ranges = rangeButtons();
     const auto checked = std::find_if(ranges.begin(), ranges.end(), [](auto* r) { return r->isChecked(); });
     preset.range = checked == ranges.end() ? 1 : static_cast<int>(checked - ranges.begin()) + 1;
 
@@ -84,18 +79,17 @@ quorin::BoardPreset Quorin_Interface::panelPreset() const {
 // The panels show the preset: chip, range and the voltage fields, each channel in its chip's field.
 void Quorin_Interface::showPreset(const quorin::BoardPreset& preset) {
     (preset.chip == quorin::ChipType::TypeB ? radioGOA : radioSCAN)->setChecked(true);
-    rangeButtons(radioButton, radioButton_2, radioButton_3,
-                 radioButton_4)[static_cast<std::size_t>(preset.range - 1)]
-        ->setChecked(true);
+    rangeButtons()[static_cast<std::size_t>(preset.range - 1)]->setChecked(true);
     const auto fields = voltageFields();
     const auto slotFields = quorin::voltageSlotFields(preset.chip);
     for (std::size_t slot = 0; slot < preset.dacVolts.size(); ++slot)
-        fields[static_cast<std::size_t>(slotFields[slot])]->setText(QString::number(preset.dacVolts[slot]));
+        fields[static_cast<std::size_t>(slotFields[slot])]->setText(quorin::voltsText(preset.dacVolts[slot]));
 }
 
 void Quorin_Interface::savePreset() {
     settingMenu->close();
-    const QString path = quorin::dialogs::saveFileName(QStringLiteral("Save preset"), presetFilter);
+    const QString path =
+        quorin::dialogs::saveFileName(QStringLiteral("Save preset"), presetFilter, QStringLiteral("json"));
     if (path.isEmpty())
         return;
     if (const QString error = quorin::writeWholeFile(path, quorin::presetJson(panelPreset()));
@@ -110,6 +104,8 @@ void Quorin_Interface::savePreset() {
 // developer setting go through the panels' operations in that order, and the first failure ends it.
 void Quorin_Interface::loadPreset() {
     settingMenu->close();
+    if (!boardTakesSettings())
+        return;
     const QString path = quorin::dialogs::openFileName(QStringLiteral("Load preset"), presetFilter);
     if (path.isEmpty())
         return;
@@ -124,15 +120,22 @@ void Quorin_Interface::loadPreset() {
                                  error->message);
         return;
     }
-    if (!boardTakesSettings())
+    if (!boardTakesSettings()) // the board may have gone, or its capture resumed, meanwhile
         return;
     const quorin::BoardPreset& preset = std::get<quorin::BoardPreset>(parsed);
+    if (givePreset(preset))
+        showReferenceMismatch(QStringLiteral("Preset loaded"));
+    else
+        showHeldSelection();
+}
+
+bool Quorin_Interface::givePreset(const quorin::BoardPreset& preset) {
     showPreset(preset);
     if (!switchChip())
-        return;
+        return false;
     showPreset(preset); // the chip's own voltages give way to the preset's
     if (!sendVoltages() || !sendRange())
-        return;
+        return false;
 
     const quorin::DeveloperSetting& developer = preset.developer;
     Developer_Mode::Setting setting;
@@ -144,13 +147,12 @@ void Quorin_Interface::loadPreset() {
     setting.mode = developer.mode;
     switch (developerWindow->applySetting(setting)) {
     case Developer_Mode::Sent::Done:
-        label_save->setText(QStringLiteral("Preset loaded"));
-        showReferenceMismatch();
-        return;
+        return true;
     case Developer_Mode::Sent::Failed:
         quorin::dialogs::message(QStringLiteral("Cannot reach the board"));
-        return;
+        return false;
     case Developer_Mode::Sent::Refused:
-        return; // the operator has been told why
+        return false; // the operator has been told why
     }
+    return false;
 }

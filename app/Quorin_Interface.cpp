@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QTimer>
 
 Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
@@ -56,6 +58,8 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     comboBox_3->setCurrentIndex(1);
     developerWindow = new DevelopView();
     developerWindow->setBoard(board.get());
+    // Closing the main window ends the program, whatever other window is open.
+    developerWindow->setAttribute(Qt::WA_QuitOnClose, false);
     savelayout->hide();
     comboBox->setEnabled(true);
     for (QWidget* hidden : hiddenVoltageRowWidgets())
@@ -63,6 +67,8 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     widget_10->hide();
     label_save->setStyleSheet(QStringLiteral("QLabel { qproperty-alignment: AlignCenter; }"));
     connectControls();
+    if (referenceFilesPresent())
+        label_save->setText(QStringLiteral("Calibration off, reference files not in use"));
 }
 
 // The developer window outlives the window; closeStation releases it.
@@ -104,6 +110,7 @@ void Quorin_Interface::connectControls() {
     connect(Buttonsave_dismiss, &QPushButton::clicked, this, &Q::on_Save_layout_dismiss_click);
     connect(lineEdit_password, &QLineEdit::returnPressed, this, &Q::on_Password_ok_click);
     connect(videoThread, &Quorin_VideoThread::setFlag, this, &Q::threadSetMaxMinDialog);
+    connect(videoThread, &Quorin_VideoThread::referenceProgress, this, &Q::threadReferenceProgress);
     connect(videoThread, &Quorin_VideoThread::recordingLost, this, &Q::threadRecordingLost);
     connect(videoThread, &Quorin_VideoThread::boardLost, this, &Q::threadBoardLost);
     connect(videoThread, &Quorin_VideoThread::boardSilence, this, &Q::threadBoardSilence);
@@ -111,6 +118,11 @@ void Quorin_Interface::connectControls() {
     connect(videoThread, &Quorin_VideoThread::exportsFinished, this, &Q::closeWhenExported);
     connect(pushButton_rotate, &QPushButton::clicked, this, &Q::on_Rotate_click);
     connect(pushButton_mirror, &QPushButton::clicked, this, &Q::on_Mirror_click);
+    // The developer-mode gate has no menu entry an operator sees; its password still applies.
+    connect(radioGOA, &QRadioButton::toggled, this, &Q::showVoltageChannels);
+    showVoltageChannels();
+    auto* developerShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")), this);
+    connect(developerShortcut, &QShortcut::activated, this, &Q::DevelopModeSlot);
     boardWatch = new QTimer(this);
     boardWatch->setObjectName(QStringLiteral("boardWatch"));
     connect(boardWatch, &QTimer::timeout, this, &Q::watchBoard);

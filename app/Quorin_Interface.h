@@ -89,6 +89,7 @@ public slots:
     void on_Rotate_click();
     void threadSaveDialog();
     void threadSetMaxMinDialog();
+    void threadReferenceProgress(bool fullOn, int frames);
     void threadRecordingLost();
     void saveFrame();
     void threadBoardLost(bool captureWanted);
@@ -104,6 +105,12 @@ protected:
 
     // Geometry of the screen under the mouse pointer, or none. Tests override it to choose a screen.
     virtual std::optional<QRect> screenUnderPointer() const;
+    // The part of the window's screen other windows may take (without panels and docks). Tests
+    // override it to choose a screen.
+    virtual QRect availableScreenArea() const;
+    // Shows a window of the station beside this one, wholly on the screen: first over the middle of
+    // this one, later where the operator left it, moved back onto the screen where it is not.
+    void showOnScreen(QWidget* other);
 
     // While true, pictures arriving from the acquisition thread are ignored.
     bool displayFrozen = true;
@@ -300,9 +307,16 @@ private:
     bool sendRange();
     bool switchChip();
     quorin::ChipType checkedChip() const;
+    std::array<QRadioButton*, 4> rangeButtons() const; // 150nA … 1nA
+    void showVoltageChannels();                        // the voltage fields' tooltips
+    // The range and chip selectors as the board holds them, after a change it did not take.
+    void showHeldSelection();
     // The preset the panels hold: their voltages, chip and range, and what the board runs with beyond them.
     quorin::BoardPreset panelPreset() const;
     void showPreset(const quorin::BoardPreset& preset);
+    // Chip, voltages, range and the developer setting through the panels' operations, in that order;
+    // the first that fails ends it, the operator told why.
+    bool givePreset(const quorin::BoardPreset& preset);
     // The orientation of the picture on the screen: the one it was made with, or the capture's before
     // any was shown.
     quorin::Orientation shownOrientation() const;
@@ -319,6 +333,8 @@ private:
     // Ends the recording and the reference collection the lost board was feeding; returns what the
     // operator is told of them.
     QStringList endWorkInProgress();
+    // The progress bar hidden and empty, the reference buttons enabled: no recording runs.
+    void resetProgressBar();
     // Indicator, button text and both capture flags from the loop's capture state.
     void showCaptureState();
     // The window was closed while data files were still being written: it closes once they are.
@@ -327,18 +343,20 @@ private:
     void referenceTaken();
     void evaluatePixelHealth();
     void usePixelHealth(std::shared_ptr<const quorin::measure::PixelHealth> health, const QString& origin);
-    // The settings the references in use were taken at, where they differ from those in force, in the
-    // status line.
-    void showReferenceMismatch();
+    // The status line: `outcome`, and below it the settings the references in use were taken at where
+    // they differ from those in force.
+    void showReferenceMismatch(const QString& outcome);
+    // The level maps come from references (loaded or taken), not the defaults: "Calibration" is
+    // checked, and its next click resets them.
+    bool referencesInUse() const;
+    void showCalibrationState();
+    // A reference file to switch "Calibration" on with is in the Calibration directory.
+    static bool referenceFilesPresent();
     quorin::ReferenceStamp boardStampNow() const;
 
     QRegularExpressionValidator* voltageValidator = nullptr;
 
     quorin::SettingsModel settings;
-    // The "Calibration" toggle: true means its next click resets the level maps, false that it loads them.
-    bool calibrationApplied = true;
-    // The level maps come from references (loaded or taken), not the defaults.
-    bool referencesInUse = false;
     // The pixel health of the latest references, of this run or read back; null before any.
     std::shared_ptr<const quorin::measure::PixelHealth> pixelHealth;
     // Minimum and maximum size of the window while full screen has lifted them.

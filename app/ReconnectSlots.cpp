@@ -128,8 +128,7 @@ QStringList Quorin_Interface::endWorkInProgress() {
                      .arg(recording->frames)
                      .arg(recording->requested);
         label_save->clear(); // its progress is over
-        pushButton_max->setEnabled(true);
-        pushButton_low->setEnabled(true);
+        resetProgressBar();
     }
     if (const auto reference = videoThread->abandonReference())
         ended << (*reference == quorin::Reference::FullOn

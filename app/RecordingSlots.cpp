@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -92,6 +93,14 @@ void Quorin_Interface::on_Save_confirm_click() {
     const int index = comboBox_3->currentIndex();
     const bool counted = index >= 0 && index < static_cast<int>(frameCounts.size());
     const int frames = counted ? frameCounts[static_cast<std::size_t>(index)] : saveNumber;
+    const bool video = checkBox_Video->isChecked();
+    const bool pictures = checkBox_Picture->isChecked();
+    // The operator decides before any file of the recording is made; "No" keeps the panel open.
+    const QStringList files =
+        quorin::recordingFiles(directory.toUtf8(), name, frames, {csv, hdf5, pictures, video});
+    if (std::any_of(files.begin(), files.end(), [](const QString& f) { return QFileInfo::exists(f); }) &&
+        !quorin::dialogs::question(QStringLiteral("Replace the files of %1?").arg(name)))
+        return;
     quorin::RecordingPlan plan;
     plan.directory = directory.toUtf8();
     plan.name = name;
@@ -100,7 +109,7 @@ void Quorin_Interface::on_Save_confirm_click() {
     if (hdf5) {
         plan.hdf5 = std::make_unique<quorin::Hdf5RecordingWriter>(
             quorin::hdf5RecordingPath(plan.directory, name, frames),
-            quorin::describeRecording(*board, static_cast<std::uint64_t>(frames), defectMaskInUse()));
+            quorin::describeRecording(*board, name, static_cast<std::uint64_t>(frames), defectMaskInUse()));
         if (plan.hdf5->failed()) {
             quorin::dialogs::message(plan.hdf5->error());
             return;
@@ -108,8 +117,6 @@ void Quorin_Interface::on_Save_confirm_click() {
     }
     saveNumber = frames;
     // Data are always recorded; with neither box ticked the pictures and the video stay as they are.
-    const bool video = checkBox_Video->isChecked();
-    const bool pictures = checkBox_Picture->isChecked();
     if (video || pictures)
         plan.pictures = quorin::RecordingPlan::Pictures{pictures, video};
     connect(videoThread, &Quorin_VideoThread::saveDialog, this, &Quorin_Interface::threadSaveDialog,
@@ -143,8 +150,7 @@ void Quorin_Interface::threadSaveDialog() {
                 : QStringLiteral(" save success");
         if (!report.boardLost)
             label_save->setText(time + outcome);
-        pushButton_max->setEnabled(true);
-        pushButton_low->setEnabled(true);
+        resetProgressBar();
         if (report.serial != reportedExport) {
             reportedExport = report.serial;
             for (const QString& failure : report.failures)
@@ -155,6 +161,15 @@ void Quorin_Interface::threadSaveDialog() {
     }
     if (width >= 1 && width <= fullProgressWidth)
         widget_11->setFixedWidth(width);
+}
+
+// The recording has ended, however it ended: the bar goes as it came, and the references can be taken
+// again.
+void Quorin_Interface::resetProgressBar() {
+    widget_11->setFixedWidth(0);
+    widget_10->hide();
+    pushButton_max->setEnabled(true);
+    pushButton_low->setEnabled(true);
 }
 
 // Pictures and videos are not part of the status line, which reports the data files.

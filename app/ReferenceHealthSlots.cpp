@@ -20,23 +20,21 @@
 
 // The settings in force as a recording would describe them.
 quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
-    return quorin::stampOf(quorin::describeRecording(*board, 0), QDateTime::currentDateTime());
+    return quorin::stampOf(quorin::describeRecording(*board, {}, 0), QDateTime::currentDateTime());
 }
 
 // The reference now in use (its files carry the settings it was taken at); with both references of this
 // run its pixel health follows.
 void Quorin_Interface::referenceTaken() {
-    referencesInUse = true;
+    showCalibrationState();
     evaluatePixelHealth();
 }
 
 void Quorin_Interface::evaluatePixelHealth() {
-    const std::vector<std::uint32_t> onMean = videoThread->onMean(), offMean = videoThread->offMean();
-    if (onMean.empty() || offMean.empty())
+    std::optional<quorin::measure::PixelHealth> evaluated = quorin::measure::referencesHealth(*videoThread);
+    if (!evaluated)
         return;
-    const std::vector<float> onNoise = videoThread->onNoise(), offNoise = videoThread->offNoise();
-    auto health = std::make_shared<const quorin::measure::PixelHealth>(
-        quorin::measure::evaluatePixelHealth({onMean, offMean, offNoise, onNoise}));
+    auto health = std::make_shared<const quorin::measure::PixelHealth>(std::move(*evaluated));
     if (const QString error = quorin::measure::writePixelHealthFiles(*health, shownOrientation());
         !error.isEmpty())
         quorin::dialogs::message(error);
@@ -86,20 +84,24 @@ void Quorin_Interface::on_DefectCorrection_click() {
     label_save->setText(QStringLiteral("Defect correction on"));
 }
 
-// The references stay usable at other settings; the operator is told which, and decides.
-void Quorin_Interface::showReferenceMismatch() {
-    if (!referencesInUse || !deviceOpen())
+// The references stay usable at other settings; the operator is told which, and decides. What was
+// done stays on the line above.
+void Quorin_Interface::showReferenceMismatch(const QString& outcome) {
+    label_save->setText(outcome);
+    if (!referencesInUse() || !deviceOpen())
         return;
     const QString path = quorin::referenceStampPath();
     if (!QFile::exists(path))
         return;
     const std::optional<quorin::ReferenceStamps> stamps = quorin::readReferenceStamps(path);
+    QString below;
     if (!stamps) {
-        label_save->setText(QStringLiteral("Cannot read ") + path);
-        return;
+        below = QStringLiteral("Cannot read ") + path;
+    } else {
+        // The status line has room for the weightiest difference; the stamp in the file has the rest.
+        const quorin::ReferenceMismatch mismatch = quorin::referenceMismatch(*stamps, boardStampNow());
+        below = mismatch.empty() ? QString() : mismatch.text(1);
     }
-    const quorin::ReferenceMismatch mismatch = quorin::referenceMismatch(*stamps, boardStampNow());
-    // The status line has room for the weightiest difference; the stamp in the file has the rest.
-    if (!mismatch.empty())
-        label_save->setText(mismatch.text(1));
+    if (!below.isEmpty())
+        label_save->setText(outcome.isEmpty() ? below : outcome + QLatin1Char('\n') + below);
 }

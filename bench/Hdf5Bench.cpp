@@ -37,6 +37,7 @@ CapturedFramePtr spreadFrame(std::uint64_t sequence, std::mt19937& random) {
 
 RecordingMetadata benchMetadata() {
     RecordingMetadata m;
+    m.title = QStringLiteral("bench");
     m.boardSerial = QStringLiteral("BENCH");
     m.currentRange = QStringLiteral("150nA");
     m.chipType = QStringLiteral("Type A");

@@ -65,7 +65,7 @@ void BM_Orient(benchmark::State& state) {
         orientFrameReference(grey, o, expected);
         orientFrame(grey, o, oriented, scratch);
         if (!identical(oriented, expected))
-            return state.SkipWithError("fast orientation differs from the warp");
+            return state.SkipWithError("fast orientation differs from the reference");
     }
     bench::pairedRun(
         state,

@@ -3,6 +3,7 @@
 #include "developer/DeveloperStyle.h"
 #include "device/ParameterBlock.h"
 #include "device/TimingPackets.h"
+#include "session/SettingPanels.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -170,9 +171,11 @@ void DeveloperForm::setupUi(QWidget* window) {
     static const char* const dacLabels[16] = {
         "GOA_DC2", "GOA_DC1",   "VGL",       "TFT_Vbias", "TFT_VCOM", "GOA_DCH", "GOA_DC3", "MUX_H",
         "MUX_L",   "Pixel_DC1", "Pixel_DC2", "Vclk_H",    "Vclk_L",   "Vscan_H", "Vscan_L", "BK1"};
-    for (std::size_t i = 0; i < dac.size(); ++i)
+    for (std::size_t i = 0; i < dac.size(); ++i) {
         dac[i] = addRow(dacRows.form, QString::fromLatin1(dacLabels[i]),
                         QString::fromLatin1(quorin::dacFields[i]));
+        dac[i]->setToolTip(quorin::channelToolTip(i)); // the slot the field feeds, whatever its label
+    }
     pushButton_dac = button(nullptr, "pushButton_dac", QStringLiteral("DAC Config"));
     pushButton_dac->setFixedHeight(25);
     dacPanel.content->addWidget(pushButton_dac);

@@ -19,13 +19,6 @@ std::span<const std::uint8_t> payloadOf(const Bytes& packet) {
     return std::span(packet).subspan(headerBytes, packet.size() - headerBytes - 1);
 }
 
-std::uint32_t bigEndianAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = value << 8 | bytes[at + i];
-    return value;
-}
-
 std::vector<std::int32_t> wordsOf(std::span<const std::uint8_t> payload, std::size_t count) {
     std::vector<std::int32_t> words(count);
     for (std::size_t w = 0; w < count; ++w)

@@ -29,6 +29,8 @@ constexpr std::chrono::microseconds frameSilenceBound(std::chrono::microseconds 
 }
 inline constexpr auto blockPollBackoff = 1ms;    // between polls, for a backend without receive notification
 inline constexpr auto acquisitionStopBound = 5s; // longest a stop waits for the loop
+// A script waits for its next frame this many silence bounds (the frame is requested again after each).
+inline constexpr int scriptFrameWaitSilences = 3;
 
 // Developer window.
 inline constexpr auto parameterReadBackTimeout = 2s;

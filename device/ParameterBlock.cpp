@@ -11,17 +11,17 @@
 
 namespace quorin {
 
-namespace {
-
-std::uint32_t unsignedAt(const ParameterBlock& block, std::size_t offset, std::size_t size) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        v = (v << 8) | block[offset + i];
-    return v;
+std::uint32_t bigEndianAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value = value << 8 | bytes[at + i];
+    return value;
 }
 
+namespace {
+
 std::string signedWordAt(const ParameterBlock& block, std::size_t offset) {
-    return std::to_string(static_cast<std::int32_t>(unsignedAt(block, offset, 4)));
+    return std::to_string(static_cast<std::int32_t>(bigEndianAt(block, offset, 4)));
 }
 
 // Two decimals with a decimal point whatever the process locale: the DAC panel reads the text back.
@@ -72,19 +72,19 @@ std::string scanLabel(int k) {
 std::array<int, 16> dacCodesOf(const ParameterBlock& block) {
     std::array<int, 16> codes{};
     for (std::size_t i = 0; i < codes.size(); ++i)
-        codes[i] = static_cast<int>(unsignedAt(block, 17 + 2 * i, 2));
+        codes[i] = static_cast<int>(bigEndianAt(block, 17 + 2 * i, 2));
     return codes;
 }
 
 std::vector<ParameterRow> decodeParameterBlock(const ParameterBlock& block) {
     std::vector<ParameterRow> rows = {
         {"fps:", std::to_string(block[1]), "lineEdit_frame"},
-        {"INT0:", std::to_string(unsignedAt(block, 6, 3) / 40), "lineEdit_int0"},
-        {"INT1:", std::to_string(unsignedAt(block, 9, 3) / 40), "lineEdit_int1"},
-        {"CFG_REG:", lowerHex(unsignedAt(block, 12, 2)), "lineEdit_cfgreg"},
+        {"INT0:", std::to_string(bigEndianAt(block, 6, 3) / 40), "lineEdit_int0"},
+        {"INT1:", std::to_string(bigEndianAt(block, 9, 3) / 40), "lineEdit_int1"},
+        {"CFG_REG:", lowerHex(bigEndianAt(block, 12, 2)), "lineEdit_cfgreg"},
     };
     for (std::size_t i = 0; i < 16; ++i)
-        rows.push_back({dacLabels[i], volts(unsignedAt(block, 17 + 2 * i, 2)), dacFields[i]});
+        rows.push_back({dacLabels[i], volts(bigEndianAt(block, 17 + 2 * i, 2)), dacFields[i]});
 
     if (block[0] == 1) {
         for (std::size_t i = 0; i < goaFields.size(); ++i) {

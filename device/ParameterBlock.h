@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct ParameterRow {
 // fps, INT0, INT1, CFG_REG and the sixteen DAC voltages, then the timing set of the reported mode
 // (mode byte 1: GOA, anything else: SCAN). Every byte pattern decodes.
 std::vector<ParameterRow> decodeParameterBlock(const ParameterBlock& block);
+
+// `count` bytes from `at`, most significant first: how the block and the configuration packets carry
+// their values.
+std::uint32_t bigEndianAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count);
 
 // The sixteen DAC codes the block reports, in slot order.
 std::array<int, 16> dacCodesOf(const ParameterBlock& block);

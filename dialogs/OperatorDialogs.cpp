@@ -1,6 +1,7 @@
 #include "dialogs/OperatorDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace quorin::dialogs {
@@ -25,10 +26,27 @@ QString existingDirectory(const QString& caption) {
     return QFileDialog::getExistingDirectory(nullptr, caption, QString(), QFileDialog::ShowDirsOnly);
 }
 
-QString saveFileName(const QString& caption, const QString& filter) {
-    if (installed.saveFileName)
-        return installed.saveFileName(caption, filter);
-    return QFileDialog::getSaveFileName(nullptr, caption, QString(), filter);
+bool question(const QString& text) {
+    if (installed.question)
+        return installed.question(text);
+    QMessageBox box;
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString saveFileName(const QString& caption, const QString& filter, const QString& suffix) {
+    if (installed.saveFileName) {
+        const QString chosen = installed.saveFileName(caption, filter);
+        return chosen.isEmpty() || suffix.isEmpty() || !QFileInfo(chosen).suffix().isEmpty()
+                   ? chosen
+                   : chosen + QLatin1Char('.') + suffix;
+    }
+    QFileDialog dialog(nullptr, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString openFileName(const QString& caption, const QString& filter) {

@@ -203,8 +203,8 @@ void MeasurementsWindow::setRegion(QRect region) {
 }
 
 void MeasurementsWindow::saveSeries() {
-    const QString path =
-        dialogs::saveFileName(QStringLiteral("Save Time Series"), QStringLiteral("CSV files (*.csv)"));
+    const QString path = dialogs::saveFileName(QStringLiteral("Save Time Series"),
+                                               QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     if (const QString error = writeWholeFile(path, measurements_.series().csv()); !error.isEmpty())

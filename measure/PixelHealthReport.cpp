@@ -2,6 +2,7 @@
 
 #include "acquisition/FrameFormat.h"
 #include "acquisition/JsonFile.h"
+#include "acquisition/Quorin_VideoThread.h"
 #include "acquisition/WholeFile.h"
 
 #include <QBuffer>
@@ -16,18 +17,14 @@ namespace {
 
 constexpr int side = frame::side;
 
-// Each pixel of the oriented picture from the board pixel it shows; black where it shows none.
+// Each pixel of the oriented picture from the board pixel it shows.
 template <typename PixelOf>
 QImage orientedPicture(Orientation orientation, QImage::Format format, PixelOf pixelOf) {
     QImage picture(side, side, format);
     for (int row = 0; row < side; ++row)
         for (int column = 0; column < side; ++column) {
             const PixelPosition shown = greyPosition(orientation, {row, column});
-            const bool inside =
-                shown.row >= 0 && shown.row < side && shown.column >= 0 && shown.column < side;
-            picture.setPixel(column, row,
-                             inside ? pixelOf(static_cast<std::size_t>(shown.row) * side + shown.column)
-                                    : qRgb(0, 0, 0));
+            picture.setPixel(column, row, pixelOf(static_cast<std::size_t>(shown.row) * side + shown.column));
         }
     return picture;
 }
@@ -71,6 +68,14 @@ std::optional<PixelClass> classNamed(const QString& name) {
 }
 
 } // namespace
+
+std::optional<PixelHealth> referencesHealth(const Quorin_VideoThread& capture) {
+    const std::vector<std::uint32_t> onMean = capture.onMean(), offMean = capture.offMean();
+    if (onMean.empty() || offMean.empty())
+        return std::nullopt;
+    const std::vector<float> onNoise = capture.onNoise(), offNoise = capture.offNoise();
+    return evaluatePixelHealth({onMean, offMean, offNoise, onNoise});
+}
 
 QString pixelHealthJsonPath() {
     return QStringLiteral("Calibration/pixel_health.json");

@@ -14,6 +14,8 @@
 #include <array>
 #include <optional>
 
+class Quorin_VideoThread;
+
 namespace quorin::measure {
 
 // Good pixels dark grey; dead red, hot yellow, noisy magenta, lines cyan.
@@ -21,6 +23,9 @@ inline constexpr std::array<QRgb, pixelClassCount> pixelClassColours = {0xFF2626
                                                                         0xFFD23CFF, 0xFF2EC8F0};
 // The noise picture runs from black at no noise to white at this many times the median noise.
 inline constexpr double noisePictureSpan = 3.0;
+
+// The pixel health of a capture's last Full-ON and Full-OFF collections; nothing before both.
+std::optional<PixelHealth> referencesHealth(const Quorin_VideoThread& capture);
 
 QString pixelHealthJsonPath();    // "Calibration/pixel_health.json", relative to the working directory
 QString pixelHealthPicturePath(); // "Calibration/pixel_health.png"

@@ -31,18 +31,12 @@ PixelPosition orientedPixel(QPoint point, QRect picture) {
             orientedIndex(point.x() - picture.left(), picture.width())};
 }
 
-bool onSensor(PixelPosition p) {
-    return p.row >= 0 && p.row < side && p.column >= 0 && p.column < side;
-}
-
 } // namespace
 
 std::optional<QPoint> sensorPixelAt(QPoint point, QRect picture, Orientation orientation) {
     if (!picture.contains(point))
         return std::nullopt;
     const PixelPosition sensor = greyPosition(orientation, orientedPixel(point, picture));
-    if (!onSensor(sensor))
-        return std::nullopt;
     return QPoint(sensor.column, sensor.row);
 }
 
@@ -50,7 +44,7 @@ QPoint nearestSensorPixel(QPoint point, QRect picture, Orientation orientation) 
     const QPoint inside(std::clamp(point.x(), picture.left(), picture.right()),
                         std::clamp(point.y(), picture.top(), picture.bottom()));
     const PixelPosition sensor = greyPosition(orientation, orientedPixel(inside, picture));
-    return {std::clamp(sensor.column, 0, side - 1), std::clamp(sensor.row, 0, side - 1)};
+    return {sensor.column, sensor.row};
 }
 
 QRect screenRect(QRect region, QRect picture, Orientation orientation) {
@@ -59,10 +53,7 @@ QRect screenRect(QRect region, QRect picture, Orientation orientation) {
         return {};
     const PixelPosition a = orientedPosition(orientation, {clipped.top(), clipped.left()});
     const PixelPosition b = orientedPosition(orientation, {clipped.bottom(), clipped.right()});
-    // Oriented pixels as QPoint(column, row); what the shift pushes out of the frame is not shown.
-    const QRect oriented = regionBetween({a.column, a.row}, {b.column, b.row});
-    if (oriented.isEmpty())
-        return {};
+    const QRect oriented = regionBetween({a.column, a.row}, {b.column, b.row}); // QPoint(column, row)
     const auto [left, right] = screenSpan(oriented.left(), oriented.right(), picture.width());
     const auto [top, bottom] = screenSpan(oriented.top(), oriented.bottom(), picture.height());
     if (left > right || top > bottom)

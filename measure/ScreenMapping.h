@@ -14,7 +14,7 @@
 
 namespace quorin::measure {
 
-// The sensor pixel shown at `point`; none outside the picture and on its black border row or column.
+// The sensor pixel shown at `point`; none outside the picture.
 std::optional<QPoint> sensorPixelAt(QPoint point, QRect picture, Orientation orientation);
 
 // The sensor pixel shown nearest to `point`, which may lie outside the picture: where a drag ends.

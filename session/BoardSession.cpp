@@ -4,6 +4,7 @@
 #include "device/CommandFrames.h"
 #include "session/RecordingDescription.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quorin {
@@ -121,7 +122,7 @@ bool BoardSession::startCapture() {
     if (!open_)
         return false;
     // Nothing the board holds changes while its capture runs: a reference taken in it is stamped with this.
-    const ReferenceStamp board = stampOf(describeRecording(*this, 0), {});
+    const ReferenceStamp board = stampOf(describeRecording(*this, {}, 0), {});
     capture_->startAcquisition({handle_, state_.conversion(), state_.longestFramePeriod(), board});
     return true;
 }
@@ -133,6 +134,27 @@ bool BoardSession::stopCapture(std::chrono::milliseconds bound) {
     if (ended && open_)
         sendFrame(handle_, applyCommand(), status_);
     return ended;
+}
+
+std::variant<std::unique_ptr<BoardSession>, OpenRefusal> openListedBoard(const QString& serial) {
+    FT_STATUS status = FT_OK;
+    const std::vector<std::string> serials = listSerials(status);
+    const std::string wanted = serial.isEmpty() && !serials.empty() ? serials.front() : serial.toStdString();
+    if (std::find(serials.begin(), serials.end(), wanted) == serials.end())
+        return OpenRefusal{OpenRefusal::NotListed, serial.isEmpty()
+                                                       ? QStringLiteral("No board attached")
+                                                       : QStringLiteral("No board with serial ") + serial};
+    auto board = std::make_unique<BoardSession>();
+    switch (board->open(wanted)) {
+    case Opening::Opened:
+        return board;
+    case Opening::CannotOpen:
+        return OpenRefusal{OpenRefusal::CannotOpen,
+                           QStringLiteral("Cannot open the board ") + QString::fromStdString(wanted)};
+    case Opening::NoReply:
+        break;
+    }
+    return OpenRefusal{OpenRefusal::NoReply, QStringLiteral("No reply from the board")};
 }
 
 } // namespace quorin

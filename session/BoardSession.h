@@ -15,11 +15,14 @@
 #include "session/BoardState.h"
 #include "session/Preset.h"
 
+#include <QString>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <variant>
 
 namespace quorin {
 
@@ -96,5 +99,18 @@ private:
     BoardState state_;
     std::unique_ptr<Quorin_VideoThread> capture_;
 };
+
+// Why a board of the driver's list could not be opened, in the operator's words.
+struct OpenRefusal {
+    enum Kind {
+        NotListed,  // "No board attached", "No board with serial <S>"
+        CannotOpen, // "Cannot open the board <S>"
+        NoReply,    // "No reply from the board"
+    };
+    Kind kind;
+    QString message;
+};
+// Opens the listed board of this serial number (the first listed when empty) in a new session.
+std::variant<std::unique_ptr<BoardSession>, OpenRefusal> openListedBoard(const QString& serial);
 
 } // namespace quorin

@@ -3,7 +3,10 @@
 #include "device/TimingPackets.h"
 #include "session/Preset.h"
 
+#include <QString>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace quorin {
@@ -16,13 +19,6 @@ constexpr std::size_t int1At = 9;
 constexpr std::size_t cfgRegAt = 12;
 constexpr std::size_t timingAt = 49;
 constexpr std::size_t goaWordCount = 32;
-
-std::uint32_t bigEndianAt(const ParameterBlock& block, std::size_t at, std::size_t count) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = value << 8 | block[at + i];
-    return value;
-}
 
 BoardMode modeOf(const ParameterBlock& block) {
     return block[modeAt] == static_cast<std::uint8_t>(BoardMode::Goa) ? BoardMode::Goa : BoardMode::Scan;
@@ -155,11 +151,39 @@ QString BoardState::currentRangeName() const {
     return range ? QString::fromLatin1(currentRangeNames[static_cast<std::size_t>(*range - 1)]) : QString();
 }
 
-QString BoardState::chipTypeName() const {
+std::optional<ChipType> BoardState::chipType() const {
     const auto held = mode();
     if (!held)
-        return {};
-    return quorin::chipTypeName(*held == BoardMode::Goa ? ChipType::TypeB : ChipType::TypeA);
+        return std::nullopt;
+    return *held == BoardMode::Goa ? ChipType::TypeB : ChipType::TypeA;
+}
+
+QString BoardState::chipTypeName() const {
+    const auto chip = chipType();
+    return chip ? quorin::chipTypeName(*chip) : QString();
+}
+
+std::optional<BoardPreset> presetOf(const BoardState& state) {
+    const auto codes = state.dacCodes();
+    const auto mode = state.mode();
+    if (!codes || !mode)
+        return std::nullopt;
+    BoardPreset preset;
+    for (std::size_t slot = 0; slot < codes->size(); ++slot)
+        preset.dacVolts[slot] = codeToVolts((*codes)[slot]);
+    preset.chip = *mode == BoardMode::Goa ? ChipType::TypeB : ChipType::TypeA;
+    const auto range = state.currentRange();
+    preset.range = range.value_or(1);
+    if (const auto adc = state.adc(); adc && !range)
+        preset.developer.adc = AdcSetting{static_cast<int>(adc->int0Ticks / ticksPerMicrosecond),
+                                          static_cast<int>(adc->int1Ticks / ticksPerMicrosecond),
+                                          QString::number(adc->cfgReg, 16)};
+    const std::string_view rangeFrame = rangePresetTexts(preset.range)->frame;
+    const double rangeRate =
+        QString::fromLatin1(rangeFrame.data(), static_cast<int>(rangeFrame.size())).toDouble();
+    if (const auto rate = state.framesPerSecond(); rate && std::abs(*rate - rangeRate) > 1e-3 * rangeRate)
+        preset.developer.frameRate = std::round(*rate * 1000) / 1000;
+    return preset;
 }
 
 } // namespace quorin

@@ -7,6 +7,7 @@
 #include "acquisition/Conversion.h"
 #include "device/AppliedConfiguration.h"
 #include "device/ParameterBlock.h"
+#include "session/Preset.h"
 #include "session/SettingPanels.h"
 
 #include <QString>
@@ -54,8 +55,9 @@ public:
     // holds; nothing for another setting.
     std::optional<int> currentRange() const;
     QString currentRangeName() const; // "150nA" …; empty for none
-    // The chip type of the mode the board runs in ("Type A" in SCAN, "Type B" in GOA); empty when the
-    // mode is not known.
+    // The chip type of the mode the board runs in (Type A in SCAN, Type B in GOA), and its name;
+    // nothing (empty) when the mode is not known.
+    std::optional<ChipType> chipType() const;
     QString chipTypeName() const;
 
 private:
@@ -66,5 +68,10 @@ private:
     AppliedConfiguration given_;
     int lastRangeFactor_ = Conversion{}.rangeFactor; // of the last known ADC configuration
 };
+
+// What the board holds as a preset: its sixteen voltages, the chip type of its mode and its current
+// range; an ADC setting no range makes, and a frame rate other than its range's (to a thousandth), as
+// the developer setting. Nothing while its voltages or mode are not known.
+std::optional<BoardPreset> presetOf(const BoardState& state);
 
 } // namespace quorin

@@ -115,14 +115,20 @@ BoardPreset presetFrom(const QJsonObject& root) {
     }
     preset.range = *range;
     const QJsonObject dac = objectAt(required(root, {}, "dac"), "dac");
-    for (const QString& key : dac.keys())
-        if (!dacSlot(key))
+    std::array<QString, 16> keyOfSlot; // each channel by the name the file gives it
+    for (const QString& key : dac.keys()) {
+        const auto slot = dacSlotNamed(key, preset.chip);
+        if (!slot)
             refuse("dac." + key, QStringLiteral("unknown channel"));
+        if (!keyOfSlot[*slot].isEmpty())
+            refuse("dac." + key, QStringLiteral("the same channel as dac.") + keyOfSlot[*slot]);
+        keyOfSlot[*slot] = key;
+    }
     for (std::size_t slot = 0; slot < dacChannels.size(); ++slot) {
-        const QString key = QStringLiteral("dac.") + QLatin1String(dacChannels[slot]);
-        const double volts = numberAt(required(dac, "dac.", QLatin1String(dacChannels[slot])), key);
+        const QString name = keyOfSlot[slot].isEmpty() ? QLatin1String(dacChannels[slot]) : keyOfSlot[slot];
+        const double volts = numberAt(required(dac, "dac.", name), "dac." + name);
         if (!(volts >= dacLeast && volts <= dacMost))
-            refuse(key, QStringLiteral("outside -20 to 20 V"));
+            refuse("dac." + name, QStringLiteral("outside -20 to 20 V"));
         preset.dacVolts[slot] = volts;
     }
     if (root.contains("developer"))
@@ -210,6 +216,16 @@ std::optional<ChipType> chipTypeFromName(const QString& name) {
 std::optional<std::size_t> dacSlot(const QString& channel) {
     for (std::size_t slot = 0; slot < dacChannels.size(); ++slot)
         if (channel == QLatin1String(dacChannels[slot]))
+            return slot;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> dacSlotNamed(const QString& name, ChipType chip) {
+    if (const auto slot = dacSlot(name))
+        return slot;
+    const std::array<int, 16> fields = voltageSlotFields(chip);
+    for (std::size_t slot = 0; slot < fields.size(); ++slot)
+        if (name == QLatin1String(voltageFieldLabels[static_cast<std::size_t>(fields[slot])]))
             return slot;
     return std::nullopt;
 }

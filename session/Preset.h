@@ -5,7 +5,8 @@
 //     {
 //         "chipType": "Type A",                  // or "Type B"
 //         "currentRange": "150nA",               // "100nA", "10nA", "1nA"
-//         "dac": { "GOA_DC2": 0, ..., "BK1": 0 }, // the sixteen channels in volts, every one
+//         "dac": { "GOA_DC2": 0, ..., "BK1": 0 }, // the sixteen channels in volts, every one once,
+//                                                // by channel name or main panel label
 //         "developer": {                         // optional, and so is each member
 //             "adc": { "int0": 166, "int1": 166, "CFG_REG": "1bf" }, // µs from 1 each, hexadecimal
 //             "frameRate": 9,                    // frames per second; every timing derives from it
@@ -60,6 +61,10 @@ struct BoardPreset {
 
 // The DAC slot of a channel name, else nothing.
 std::optional<std::size_t> dacSlot(const QString& channel);
+// The DAC slot a channel is known by wherever the operator names one: its channel name, or the label of
+// the main panel's field that feeds it with this chip type ("Vbias1" is TFT_Vbias; "Von" is Pixel_DC3 of
+// Type A and GOA_DCH of Type B). A channel name wins: "VGL" is the channel VGL whichever field feeds it.
+std::optional<std::size_t> dacSlotNamed(const QString& name, ChipType chip);
 
 // "<key>: <problem>", the key as a path ("dac.VGL", "developer.adc.int0").
 struct PresetError {

@@ -1,5 +1,7 @@
 #include "session/SettingPanels.h"
 
+#include "device/AppliedConfiguration.h"
+
 namespace quorin {
 
 std::array<int, 16> voltageSlotFields(ChipType chip) {
@@ -16,6 +18,18 @@ std::array<int, 16> voltageSlotFields(ChipType chip) {
 
 double voltsFromText(const QString& text) {
     return text.toDouble(); // the C locale; 0 when the text is not a number
+}
+
+QString channelToolTip(std::size_t slot) {
+    return QStringLiteral("Channel %1, slot %2").arg(QLatin1String(dacChannels[slot])).arg(slot + 1);
+}
+
+QString voltsText(double volts) {
+    constexpr int mostDecimals = 12;
+    QString text = QString::number(volts, 'f', 2);
+    for (int decimals = 3; decimals <= mostDecimals && text.toDouble() != volts; ++decimals)
+        text = QString::number(volts, 'f', decimals);
+    return text;
 }
 
 Bytes voltagePanelPacket(const std::array<QString, 16>& fieldTexts, ChipType chip) {

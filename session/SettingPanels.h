@@ -12,6 +12,13 @@ namespace quorin {
 
 enum class ChipType { TypeA, TypeB };
 
+// The main panel's labels of its sixteen voltage fields, lineEdit_35 first. Six are shown: "Vbias1" …
+// "Vbias4", "Von", "Voff".
+inline constexpr std::array<const char*, 16> voltageFieldLabels = {
+    "GOA_DC2", "GOA_DC1", "VGL",    "Vbias1", "Vbias2", "GOA_DCH", "GOA_DC3", "MUX_H",
+    "MUX_L",   "Vbias3",  "Vbias4", "Von",    "Voff",   "Vscan_L", "Vscan_H", "BK1",
+};
+
 // The voltage field (0 = lineEdit_35 … 15 = lineEdit_50) that feeds each packet slot, slot 1 first.
 // Type B moves "VGL", "GOA_DCH", "Von" and "Voff" round a cycle; the other slots keep their field.
 std::array<int, 16> voltageSlotFields(ChipType chip);
@@ -19,6 +26,13 @@ std::array<int, 16> voltageSlotFields(ChipType chip);
 // A field's text in volts, read in the C locale. A text that is not a number counts as 0 V, and so
 // do "nan" and "inf", through voltageToCode.
 double voltsFromText(const QString& text);
+
+// What a voltage field feeding this slot (0 … 15) says of itself: "Channel TFT_Vbias, slot 4".
+QString channelToolTip(std::size_t slot);
+
+// Volts as the panel's own fields read: two decimals, or as many more as the value needs ("-10.00",
+// "0.125"). The C locale.
+QString voltsText(double volts);
 
 // The 39-byte voltage packet from the sixteen field texts in field order. Voltages beyond the DAC's
 // range saturate.

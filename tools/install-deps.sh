@@ -9,7 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libftdi1-dev
     umockdev libumockdev-dev
-    libhdf5-dev libtiff-dev python3-h5py python3-tifffile python3-numpy
+    libhdf5-dev libtiff-dev python3-h5py python3-tifffile python3-numpy python3-silx
+    pybind11-dev python3-dev python3-pytest python3-matplotlib python3-pyqt5
     fonts-dejavu-core
     locales
     "$@"

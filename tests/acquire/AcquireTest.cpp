@@ -1,8 +1,9 @@
 // quorin-acquire on the simulated board: its command line, its exit codes, and the files it leaves,
-// read back with Debian's h5py (read_recording.py). Commands run in-process where the test needs to
+// read back with Debian's h5py and silx (read_recording.py). Commands run in-process where the test needs to
 // act on the board; the program itself runs where a signal or the process's exit code is the point.
 #include "acquire/Acquire.h"
 #include "acquire/AcquireOptions.h"
+#include "acquire/Progress.h"
 #include "acquisition/ReferenceStamp.h"
 #include "sim/SimulatedBoard.h"
 #include "tests/recording/RecordingFiles.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,11 +22,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <map>
+
+#include <pty.h>
+#include <unistd.h>
 
 namespace quorin::acquire {
 namespace {
 
+using quorin::testing::expectFramesPlot;
 using quorin::testing::readWithPython;
 
 QStringList words(const char* line) {
@@ -59,6 +66,9 @@ TEST(AcquireOptions, RefusesBadUsageNamingTheOption) {
         {"reference grey --simulated", "reference: expected dark or bright"},
         {"sweep --simulated --dac VBIAS --from 0 --to 1 --step 0.5 --frames 2 --out s.h5",
          "--dac: no DAC channel \"VBIAS\""},
+        {"sweep --simulated --dac Vclk_L --from 0 --to 1 --step 0.5 --frames 2 --out s.h5",
+         "--dac: no DAC channel \"Vclk_L\""}, // a developer window label, not a channel
+        {"reference dark --simulated --overwrite", "--overwrite: not an option of reference"},
         {"sweep --simulated --dac VGL --from 0 --to 1 --step 0 --frames 2 --out s.h5",
          "--step: expected a step other than 0"},
         {"sweep --simulated --dac VGL --from 0 --to 30 --step 1 --frames 2 --out s.h5",
@@ -109,6 +119,38 @@ TEST(AcquireOptions, ReadsEachCommand) {
     ASSERT_TRUE(std::holds_alternative<HelpText>(help));
     for (const char* code : {"0 ", "2 ", "3 ", "4 ", "5 ", "130 "})
         EXPECT_TRUE(std::get<HelpText>(help).text.contains(QStringLiteral("\n  ") + code)) << code;
+}
+
+// On a narrow terminal each redraw of the bar fits one line, so it lands on itself.
+TEST(AcquireProgress, TheBarFitsANarrowTerminal) {
+    for (const unsigned short columns : {40, 24, 80}) {
+        int controller = -1, terminal = -1;
+        winsize size{};
+        size.ws_col = columns;
+        size.ws_row = 24;
+        ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, &size), 0);
+        std::FILE* stream = fdopen(terminal, "w");
+        ASSERT_NE(stream, nullptr);
+        {
+            Progress progress(1000, 0, false, stream);
+            for (int done : {0, 7, 999})
+                progress.update(done);
+        }
+        std::fclose(stream);
+        QByteArray shown;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(controller, chunk, sizeof chunk)) > 0;)
+            shown.append(chunk, static_cast<int>(n));
+        ::close(controller);
+        const QList<QByteArray> redraws = shown.split('\r');
+        EXPECT_EQ(redraws.size(), 4) << shown.toStdString();
+        for (QByteArray redraw : redraws.mid(1)) {
+            redraw.replace("\033[K", "");
+            EXPECT_LT(QString::fromUtf8(redraw).size(), columns) << columns << ": " << redraw.toStdString();
+            EXPECT_TRUE(redraw.contains(" frames")) << redraw.toStdString();
+        }
+        EXPECT_EQ(redraws.last().startsWith('['), columns >= 80) << "the bar where there is room for it";
+    }
 }
 
 // The commands run in this process on a fresh simulated board, in a fresh working directory.
@@ -184,6 +226,8 @@ TEST_F(AcquireRun, TheSameSceneReadsTheSameCurrentWithAndWithoutARange) {
         const QJsonObject read = readWithPython({"hdf5", file("r.h5")});
         QFile::remove(file("r.h5"));
         EXPECT_EQ(read["attrs"]["int0Time"], r.int0Time);
+        // The board's frame period as a person writes its rate: 10^7 / 1111111 ticks is 9 frames/s.
+        EXPECT_EQ(read["attrs"]["frameRate"].toDouble(), r.int0Time == 166 ? 9.0 : 7.0);
         EXPECT_TRUE(read["currentFromRaw"].toBool());
         const double mean = read["currentMean"].toDouble();
         if (!fresh)
@@ -210,9 +254,11 @@ TEST_F(AcquireRun, ALostBoardEndsWithFourAndAValidFile) {
 TEST_F(AcquireRun, TakesADarkReferenceIntoTheCalibrationFiles) {
     board().setLightSource(sim::LightSource::Dark);
     ASSERT_EQ(run("reference dark --simulated --quiet"), Done);
-    for (const char* name : {"Calibration/OFF_calibration.csv", "Calibration/OFF_Current_calibration.csv"})
+    for (const char* name : {"Calibration/OFF_calibration.csv", "Calibration/OFF_Current_calibration.csv",
+                             "Calibration/OFF_noise.csv"})
         EXPECT_GT(QFileInfo(file(name)).size(), 65536) << name;
     EXPECT_FALSE(QFileInfo::exists(file("Calibration/ON_calibration.csv")));
+    EXPECT_FALSE(QFileInfo::exists(file("Calibration/pixel_health.json"))) << "one reference: no pair";
     // Its settings stamp, as the station writes it, names the board it was taken on.
     const auto stamps = readReferenceStamps(file("Calibration/references.json"));
     ASSERT_TRUE(stamps.has_value());
@@ -220,16 +266,36 @@ TEST_F(AcquireRun, TakesADarkReferenceIntoTheCalibrationFiles) {
     EXPECT_EQ(stamps->at(Reference::FullOff).boardSerial, QString::fromStdString(board().serial()));
 }
 
+// A bright reference taken in a later run pairs with the dark one's files: the pixel health of the pair,
+// as the station finds it once it has both, with the simulated board's defects.
+TEST_F(AcquireRun, TheSecondReferenceOfAPairWritesThePixelHealth) {
+    board().setLightSource(sim::LightSource::Dark);
+    ASSERT_EQ(run("reference dark --simulated --quiet"), Done);
+    board().setLightSource(sim::LightSource::FullLight);
+    ASSERT_EQ(run("reference bright --simulated --quiet"), Done);
+    EXPECT_TRUE(QFileInfo::exists(file("Calibration/pixel_health.png")));
+    QFile json(file("Calibration/pixel_health.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonObject health = QJsonDocument::fromJson(json.readAll()).object();
+    EXPECT_EQ(health["counts"]["dead"].toInt() + health["counts"]["line"].toInt() > 0, true)
+        << "the simulated board's dead pixels and gate line";
+}
+
 // Under full light the collected photocurrent follows the TFT bias as the simulated board models it:
 // none at −10 V, and above the dark level in proportion to the efficiency 1 + V / 10 V, so 0 V reads
 // twice the current of −5 V (the board's 150nA range holds both).
 TEST_F(AcquireRun, ASweepsMeansFollowTheBias) {
     board().setLightSource(sim::LightSource::FullLight);
+    // The channel named as the station's panel names it.
     ASSERT_EQ(
-        run("sweep --simulated --dac TFT_Vbias --from -10 --to 0 --step 5 --frames 2 --out sweep.h5 --quiet"),
+        run("sweep --simulated --dac Vbias1 --from -10 --to 0 --step 5 --frames 2 --out sweep.h5 --quiet"),
         Done);
     const QJsonObject read = readWithPython({"sweep", file("sweep.h5")});
     EXPECT_EQ(read["channel"], "TFT_Vbias");
+    // The swept channel held no one voltage: no attribute claims one; the other fifteen are there.
+    const QJsonArray dac = read["dacAttributes"].toArray();
+    EXPECT_EQ(dac.size(), 15);
+    EXPECT_FALSE(dac.contains("dac_TFT_Vbias"));
     EXPECT_EQ(read["voltage"].toArray(), (QJsonArray{-10, -5, 0}));
     EXPECT_EQ(read["units"].toArray(), (QJsonArray{"V", "nA", "nA"}));
     EXPECT_EQ(read["shapes"].toArray().first().toArray(), (QJsonArray{3, 256, 256}));
@@ -239,6 +305,19 @@ TEST_F(AcquireRun, ASweepsMeansFollowTheBias) {
     const double dark = mean[0].toDouble();
     EXPECT_GT(mean[1].toDouble(), dark);
     EXPECT_NEAR((mean[2].toDouble() - dark) / (mean[1].toDouble() - dark), 1.0 / 0.5, 0.01);
+
+    // NeXus viewers open the sweep as its steps' mean pictures against the voltage.
+    const QJsonObject nexus = readWithPython({"nexus", file("sweep.h5")});
+    const QJsonObject plot = nexus["plot"].toObject();
+    EXPECT_EQ(plot["path"], "/entry/sweep");
+    EXPECT_EQ(plot["signalIs"], "sweep/mean");
+    EXPECT_EQ(plot["shape"].toArray(), (QJsonArray{3, 256, 256}));
+    EXPECT_EQ(plot["units"], "nA");
+    EXPECT_EQ(plot["interpretation"], "image");
+    EXPECT_EQ(plot["axes"].toArray(), (QJsonArray{"voltage", QJsonValue(), QJsonValue()}));
+    EXPECT_EQ(plot["axisValues"].toArray().first().toArray(), (QJsonArray{-10, -5, 0}));
+    EXPECT_EQ(nexus["entry"]["title"], "sweep");
+    EXPECT_EQ(nexus["classes"]["entry/sweep"], "NXdata");
 }
 
 // A disk that fills up during a sweep ends it at the first frame the file refuses: the board is not
@@ -331,14 +410,16 @@ protected:
         EXPECT_TRUE(process.waitForFinished(60000));
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
-    // An open-ended recording into `name`, once a few frames are in the file (512 KiB of raw codes and
-    // currents each).
-    void startRecording(const QString& name) {
-        start({"record", "--simulated", "--seconds", "600", "--out", name, "--quiet"});
+    // An open-ended recording into `name`, under way once a few frames are in the file (a frame is
+    // 512 KiB of raw codes and currents); returns the file's path.
+    QString recordAFewFrames(const QString& name = QStringLiteral("run.h5"),
+                             const QStringList& more = {}) {
+        start(QStringList{"record", "--simulated", "--seconds", "600", "--out", name, "--quiet"} + more);
         const QString path = dir.filePath(name);
         for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
             QTest::qWait(10);
-        ASSERT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
+        EXPECT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
+        return path;
     }
 
     QTemporaryDir dir;
@@ -361,18 +442,40 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
          "quorin-acquire: Cannot write missing/a.h5"},
         {"record --simulated --frames 2 --out a.h5 --preset none.json", BadUsage,
          "quorin-acquire: --preset none.json: "},
+        {"record --simulated --frames 2 --out earlier.h5", BadUsage,
+         "quorin-acquire: --out: earlier.h5 exists (--overwrite replaces it)"},
+        {"record --simulated --frames 2 --out a.h5 --csv . --name earlier", BadUsage,
+         "quorin-acquire: --csv: ./earlier_2_Frames.csv exists (--overwrite replaces it)"},
+        {"sweep --simulated --dac VGL --from 0 --to 0 --step 1 --frames 1 --out earlier.h5", BadUsage,
+         "quorin-acquire: --out: earlier.h5 exists (--overwrite replaces it)"},
+        // With --overwrite, and --quiet: nothing at all on standard error (no "ok" of the station's).
+        {"record --simulated --frames 2 --out earlier.h5 --overwrite --quiet", Done, ""},
+        {"reference dark --simulated --quiet", Done, ""},
         // Names the system refuses are refused with its reason, never with an abort.
         {"record --simulated --frames 2 --out loop/a.h5", OutputFailed,
          "quorin-acquire: Cannot write loop/a.h5: "},
         {"sweep --simulated --dac VGL --from 0 --to 1 --step 1 --frames 1 --out loop/s.h5", OutputFailed,
          "quorin-acquire: Cannot write loop/s.h5: "},
     };
+    for (const char* earlier : {"earlier.h5", "earlier_2_Frames.csv"}) {
+        QFile file(dir.filePath(earlier));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
     ASSERT_TRUE(QFile::link("loop", dir.filePath("loop"))); // a link to itself
     for (const Case& c : cases) {
         start(words(c.arguments));
         EXPECT_EQ(finish(), c.code) << c.arguments;
-        EXPECT_TRUE(process.readAllStandardError().startsWith(c.says)) << c.arguments;
+        const QByteArray said = process.readAllStandardError();
+        EXPECT_TRUE(*c.says ? said.startsWith(c.says) : said.isEmpty())
+            << c.arguments << ": " << said.toStdString();
     }
+    EXPECT_GT(QFileInfo(dir.filePath("earlier.h5")).size(), 1000) << "replaced with --overwrite";
+    // Without a board, list says so on standard error and lists nothing.
+    start(words("list"));
+    EXPECT_EQ(finish(), Done);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(process.readAllStandardError(), "quorin-acquire: No board attached\n");
     const QString tooLong = QString(300, u'n') + QStringLiteral(".h5");
     for (const char* command : {"record --simulated --frames 2 --out", "sweep --simulated --dac VGL --from 0 "
                                                                        "--to 1 --step 1 --frames 1 --out"}) {
@@ -389,8 +492,7 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
 }
 
 TEST_F(AcquireProgram, SigintClosesTheFileValidWithTheFramesSoFar) {
-    startRecording("run.h5");
-    const QString path = dir.filePath("run.h5");
+    const QString path = recordAFewFrames();
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     EXPECT_EQ(finish(), Interrupted);
 
@@ -400,21 +502,42 @@ TEST_F(AcquireProgram, SigintClosesTheFileValidWithTheFramesSoFar) {
     EXPECT_EQ(read["attrs"]["framesRequested"], 0);
     EXPECT_EQ(read["datasets"]["raw"]["shape"].toArray().first().toInt(), frames);
     EXPECT_TRUE(read["currentFromRaw"].toBool());
+    const QJsonObject nexus = readWithPython({"nexus", path});
+    expectFramesPlot(nexus, frames);
+    EXPECT_EQ(nexus["entry"]["title"], "run") << "the name of --out";
 }
 
-// One writer per output: a second run on the file being written is refused untouched (exit 5), and the
-// first run's file is whole. A run killed outright leaves nothing locked: the next run writes the file.
-TEST_F(AcquireProgram, ASecondRunOnTheSameOutputIsRefusedAndAKilledOneLocksNothing) {
-    startRecording("same.h5");
-    const QString path = dir.filePath("same.h5");
+// A program killed mid-way leaves a file that opens for reading while written, with the same
+// structure: viewers show the frames up to its last flush.
+TEST_F(AcquireProgram, AKilledRecordingOpensAsPicturesOfItsFramesSoFar) {
+    const QString path = recordAFewFrames();
+    process.kill();
+    EXPECT_EQ(finish(), -1) << "killed";
 
-    QProcess second;
-    second.setWorkingDirectory(dir.path());
-    second.start(QStringLiteral(QUORIN_ACQUIRE_PROGRAM),
-                 {"record", "--simulated", "--frames", "5", "--out", "same.h5", "--quiet"});
-    ASSERT_TRUE(second.waitForFinished(60000));
-    EXPECT_EQ(second.exitCode(), OutputFailed);
-    EXPECT_EQ(second.readAllStandardError(), "quorin-acquire: same.h5 is being written by another program\n");
+    const QJsonObject nexus = readWithPython({"nexus", path, "--swmr"});
+    const int frames = static_cast<int>(nexus["frameTime"].toArray().size());
+    EXPECT_GE(frames, 1);
+    expectFramesPlot(nexus, frames);
+    EXPECT_EQ(nexus["entry"]["title"], "run");
+    EXPECT_TRUE(nexus["entry"].toObject().contains("end_time"));
+}
+
+// One writer per output: a second run on the file being written is refused untouched (exit 5), with or
+// without --overwrite, and the first run's file is whole. A run killed outright leaves nothing locked:
+// the next run writes the file.
+TEST_F(AcquireProgram, ASecondRunOnTheSameOutputIsRefusedAndAKilledOneLocksNothing) {
+    const QString path = recordAFewFrames("same.h5");
+    for (const QStringList& overwrite : {QStringList{}, QStringList{"--overwrite"}}) {
+        QProcess second;
+        second.setWorkingDirectory(dir.path());
+        second.start(QStringLiteral(QUORIN_ACQUIRE_PROGRAM),
+                     QStringList{"record", "--simulated", "--frames", "5", "--out", "same.h5", "--quiet"} +
+                         overwrite);
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), OutputFailed) << overwrite.join(' ').toStdString();
+        EXPECT_EQ(second.readAllStandardError(),
+                  "quorin-acquire: same.h5 is being written by another program\n");
+    }
 
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     EXPECT_EQ(finish(), Interrupted);
@@ -428,10 +551,10 @@ TEST_F(AcquireProgram, ASecondRunOnTheSameOutputIsRefusedAndAKilledOneLocksNothi
     EXPECT_TRUE(first["currentFromRaw"].toBool());
 
     QFile::remove(path);
-    startRecording("same.h5");
+    recordAFewFrames("same.h5");
     process.kill(); // SIGKILL
     ASSERT_TRUE(process.waitForFinished());
-    start({"record", "--simulated", "--frames", "2", "--out", "same.h5", "--quiet"});
+    start({"record", "--simulated", "--frames", "2", "--out", "same.h5", "--overwrite", "--quiet"});
     EXPECT_EQ(finish(), Done) << process.readAllStandardError().toStdString();
     EXPECT_EQ(readWithPython({"hdf5", path})["attrs"].toObject()["frameCount"], 2);
 }

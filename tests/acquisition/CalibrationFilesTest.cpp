@@ -59,6 +59,10 @@ TEST(CurrentValue, ConvertsWithRangeAndIntegrationTime) {
     EXPECT_EQ(currentValue(4096, 25, 180), 0.0);
 }
 
+std::vector<float> noise() {
+    return std::vector<float>(frame::pixelCount, 0.0125f);
+}
+
 ReferenceStamp stampOn(const char* serial) {
     ReferenceStamp stamp;
     stamp.boardSerial = QString::fromLatin1(serial);
@@ -67,7 +71,7 @@ ReferenceStamp stampOn(const char* serial) {
 }
 
 TEST_F(CalibrationFiles, AReferenceWritesItsFilesByteForByteAndItsStamp) {
-    EXPECT_EQ(writeReferenceFiles(Reference::FullOn, fixtureMeans(), {4, 180}, stampOn("QS1")), QString());
+    EXPECT_EQ(writeReferenceFiles(Reference::FullOn, fixtureMeans(), noise(), {4, 180}, stampOn("QS1")), QString());
     EXPECT_EQ(read("Calibration/ON_calibration.csv"), expectedFile("5000,4095,4097,1048575,"));
     EXPECT_EQ(read("Calibration/ON_Current_calibration.csv"),
               expectedFile("0.0191583,0,2.11928e-05,22.1354,"));
@@ -81,10 +85,10 @@ TEST_F(CalibrationFiles, AReferenceWritesItsFilesByteForByteAndItsStamp) {
 // that fills up within the last file, leaves the earlier reference's files and stamp as they were.
 TEST_F(CalibrationFiles, AFailedReferenceLeavesTheEarlierOneWhole) {
     std::vector<std::uint32_t> earlier(frame::pixelCount, 7000);
-    ASSERT_EQ(writeReferenceFiles(Reference::FullOff, earlier, {25, 180}, stampOn("QS1")), QString());
-    ASSERT_EQ(writeReferenceFiles(Reference::FullOn, earlier, {25, 180}, stampOn("QS1")), QString());
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOff, earlier, noise(), {25, 180}, stampOn("QS1")), QString());
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOn, earlier, noise(), {25, 180}, stampOn("QS1")), QString());
     const QStringList files{"Calibration/OFF_calibration.csv", "Calibration/OFF_Current_calibration.csv",
-                            referenceStampPath()};
+                            "Calibration/OFF_noise.csv", referenceStampPath()};
     std::map<QString, QByteArray> before;
     for (const QString& file : files)
         before[file] = read(file);
@@ -93,12 +97,12 @@ TEST_F(CalibrationFiles, AFailedReferenceLeavesTheEarlierOneWhole) {
     {
         // Room for the new mean file; the current file, longer, fills the disk.
         const testing::FileSizeLimit limit(meanFileText(fixtureMeans()).size() + 10);
-        error = writeReferenceFiles(Reference::FullOff, fixtureMeans(), {25, 180}, stampOn("QS2"));
+        error = writeReferenceFiles(Reference::FullOff, fixtureMeans(), noise(), {25, 180}, stampOn("QS2"));
     }
     EXPECT_EQ(error, "Cannot write Calibration/OFF_Current_calibration.csv: " + qt_error_string(EFBIG));
     for (const QString& file : files)
         EXPECT_EQ(read(file), before[file]) << file.toStdString();
-    EXPECT_EQ(QDir("Calibration").entryList(QDir::Files).size(), 5) << "a temporary file is left";
+    EXPECT_EQ(QDir("Calibration").entryList(QDir::Files).size(), 7) << "a temporary file is left";
 }
 
 TEST_F(CalibrationFiles, AWrittenMeanFileReadsBackAsTheCollectionsMeans) {

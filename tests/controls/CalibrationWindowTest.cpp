@@ -4,6 +4,7 @@
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "acquisition/WholeFile.h"
+#include "app/Station.h"
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
 #include "measure/MeasurementsWindow.h"
@@ -172,8 +173,8 @@ TEST_F(Calibration, BothDoneFlagsEndOnTheFullOffText) {
     EXPECT_FALSE(RunningDataManager::instance()->fullOffDone());
 }
 
-// A mean file a collection did not write whole is not used: the operator is told which file and why,
-// and the references stay off (the toggle tries again at the next click).
+// A mean file a collection did not write whole is not used: the status line says which file and why,
+// and the references stay off (the entry tries again at the next click).
 struct ToggleCase {
     const char* name;
     QByteArray onFile;   // content of the Full-ON mean file; empty for none
@@ -201,15 +202,15 @@ TEST_P(CalibrationToggle, ResetsFirstThenLoadsOnlyWholeFiles) {
     if (!c.onFile.isEmpty()) {
         ASSERT_EQ(writeWholeFile("Calibration/ON_calibration.csv", c.onFile), QString());
     }
-    messages.clear();
+    const QString told = QStringLiteral("Cannot use Calibration/ON_calibration.csv: ") +
+                         (*c.problem ? QString::fromUtf8(c.problem) : qt_error_string(ENOENT));
     for (int click = 0; click < 2; ++click) {
         clickCalibration();
+        EXPECT_EQ(text("label_save"), told);
+        EXPECT_FALSE(find<QAbstractButton>("calibrationButton")->isChecked());
         EXPECT_EQ(maps()->maxMap(), LevelMaps().maxMap());
         EXPECT_EQ(maps()->minMap(), LevelMaps().minMap()) << "the usable Full-OFF file is not used alone";
     }
-    const QString told = QStringLiteral("Cannot use Calibration/ON_calibration.csv: ") +
-                         (*c.problem ? QString::fromUtf8(c.problem) : qt_error_string(ENOENT));
-    EXPECT_EQ(messages, QStringList({told, told}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,10 +229,10 @@ TEST_F(Calibration, LoadsTheMeanFilesACollectionWrites) {
         onMeans[p] = 600000 + std::uint32_t(p);
         offMeans[p] = 5000 + std::uint32_t(p % 977);
     }
-    ASSERT_EQ(writeReferenceFiles(Reference::FullOn, onMeans, {25, 180}, {}), QString());
-    ASSERT_EQ(writeReferenceFiles(Reference::FullOff, offMeans, {25, 180}, {}), QString());
-    clickCalibration();
-    clickCalibration();
+    const std::vector<float> noise(65536, 0.01f);
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOn, onMeans, noise, {25, 180}, {}), QString());
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOff, offMeans, noise, {25, 180}, {}), QString());
+    clickCalibration(); // off at start: the click loads them
     for (std::size_t p : {std::size_t{0}, std::size_t{977}, std::size_t{65535}}) {
         EXPECT_EQ(maps()->maxMap()[p], levelFromMean(onMeans[p], 1.1)) << p;
         EXPECT_EQ(maps()->minMap()[p], levelFromMean(offMeans[p], 0.8)) << p;
@@ -327,6 +328,55 @@ TEST_F(Calibration, DefectCorrectionFillsThePictureOnly) {
     EXPECT_TRUE(window->defectMaskInUse().empty());
 }
 
+// While a reference is taken the status line counts its frames, and the "Calibration" entry shows that
+// the picture is mapped with references from then on.
+TEST_F(Calibration, TheStatusLineCountsTheFramesOfAReference) {
+    startCapture();
+    EXPECT_FALSE(find<QAbstractButton>("calibrationButton")->isChecked());
+    QStringList shown;
+    QObject receiver;
+    QObject::connect(
+        &thread(), &Quorin_VideoThread::referenceProgress, &receiver, [&] { shown << text("label_save"); },
+        Qt::QueuedConnection);
+    takeReference(sim::LightSource::Dark, "pushButton_low", "Full-Off set success");
+    ASSERT_EQ(shown.size(), 14) << shown.join('|').toStdString();
+    for (int frames = 1; frames <= 14; ++frames)
+        EXPECT_EQ(shown[frames - 1], QStringLiteral("Full-OFF: %1 of 15 frames").arg(frames));
+    EXPECT_TRUE(find<QAbstractButton>("calibrationButton")->isChecked());
+}
+
+// After a restart the picture is uncalibrated though reference files are there: the status line says so,
+// and the entry shows the state each click leaves.
+TEST_F(Calibration, ReferenceFilesNotInUseAreToldAtStartAndTheEntryShowsTheState) {
+    const std::vector<float> noise(65536, 0.01f);
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOn, std::vector<std::uint32_t>(65536, 300000), noise, {25, 180}, {}),
+              QString());
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOff, std::vector<std::uint32_t>(65536, 5000), noise, {25, 180}, {}),
+              QString());
+    ASSERT_TRUE(closeStation(std::move(window)));
+    window = createWindow();
+    EXPECT_EQ(text("label_save"), "Calibration off, reference files not in use");
+    auto* entry = find<QAbstractButton>("calibrationButton");
+    EXPECT_FALSE(entry->isChecked());
+    clickCalibration();
+    EXPECT_EQ(text("label_save"), "Calibration on");
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_FALSE(maps()->areDefault());
+    clickCalibration();
+    EXPECT_EQ(text("label_save"), "Calibration off");
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_TRUE(maps()->areDefault());
+
+    QFile::remove("Calibration/ON_calibration.csv"); // a pair or nothing
+    clickCalibration();
+    EXPECT_EQ(text("label_save"), "Cannot use Calibration/ON_calibration.csv: " + qt_error_string(ENOENT));
+    EXPECT_FALSE(entry->isChecked());
+    QFile::remove("Calibration/OFF_calibration.csv");
+    clickCalibration();
+    EXPECT_EQ(text("label_save"), "No reference files");
+    EXPECT_FALSE(entry->isChecked());
+}
+
 // Each reference stamps the settings it was taken at; a setting applied later, or the references
 // switched on again, names the difference in the status line.
 TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
@@ -344,7 +394,12 @@ TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
     EXPECT_EQ(stamp["currentRange"].toString(), "150nA");
     EXPECT_EQ(stamp["chipType"].toString(), "Type A");
     EXPECT_EQ(stamp["int0Time"].toDouble(), 166.0);
-    EXPECT_NEAR(stamp["frameRate"].toDouble(), 9.0, 1e-3);
+    // As a person writes them: the board's 10^7 / 1111111 ticks is 9 frames/s; volts to six digits.
+    QFile file("Calibration/references.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray json = file.readAll();
+    EXPECT_TRUE(json.contains("\"frameRate\": 9,")) << json.toStdString();
+    EXPECT_TRUE(json.contains("\"TFT_Vbias\": 0.499878,")) << json.toStdString();
     EXPECT_EQ(stamp["dacVolts"].toObject().size(), 16) << "the voltages the board holds";
     EXPECT_TRUE(stamp["time"].toString().endsWith('Z'));
 
@@ -353,8 +408,10 @@ TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
     click("pushButton_2");
     find<QRadioButton>("radioButton_3")->setChecked(true); // 10nA
     click("pushButton_6");
-    EXPECT_EQ(text("label_save"), "References were taken at 150nA, …");
+    // What was done stays in view above the references' word.
+    EXPECT_EQ(text("label_save"), "Current set success\nReferences were taken at 150nA, …");
     clickCalibration(); // the default maps: no references in use, nothing to compare
+    EXPECT_EQ(text("label_save"), "Calibration off");
     click("pushButton_11");
     EXPECT_EQ(text("label_save"), "Voltage set success");
     // The toggle loads a pair of references: a Full-ON mean file of an earlier run beside this one.
@@ -362,7 +419,9 @@ TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
                              meanFileText(std::vector<std::uint32_t>(65536, 600000))),
               QString());
     clickCalibration(); // the references again
-    EXPECT_EQ(text("label_save"), "References were taken at 150nA, …");
+    EXPECT_EQ(text("label_save"), "Calibration on\nReferences were taken at 150nA, …");
+    click("pushButton_11");
+    EXPECT_EQ(text("label_save"), "Voltage set success\nReferences were taken at 150nA, …");
     find<QRadioButton>("radioButton")->setChecked(true);
     click("pushButton_6");
     EXPECT_EQ(text("label_save"), "Current set success") << "the settings match again";

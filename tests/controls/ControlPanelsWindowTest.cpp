@@ -47,13 +47,17 @@ bool configures(const Bytes& bytes) {
     return bytes.size() != 6 || bytes[2] != 0x00;
 }
 
-enum class Board { Closed, Capturing, EmptyHiddenField };
+enum class Board { Closed, Capturing, EmptyHiddenField, Unplugged };
 
 struct RefusalCase {
     const char* name;
     const char* button;
     Board state;
     const char* message;
+    // The selectors afterwards: what the board holds (the fresh board's 150nA and Type A), or, of a
+    // board never opened, the operator's choice (10nA, Type B).
+    const char* rangeShown = "radioButton";
+    const char* chipShown = "radioSCAN";
 };
 
 class PanelRefusal : public ControlPanels, public ::testing::WithParamInterface<RefusalCase> {};
@@ -70,9 +74,13 @@ TEST_P(PanelRefusal, SendsNothingAndChangesNothing) {
     check("radioButton_3");
     board().clearWriteLog();
     messages.clear();
+    if (c.state == Board::Unplugged)
+        board().unplug();
 
     click(c.button);
     EXPECT_EQ(messages, QStringList{c.message});
+    EXPECT_TRUE(find<QRadioButton>(c.rangeShown)->isChecked());
+    EXPECT_TRUE(find<QRadioButton>(c.chipShown)->isChecked());
     for (const Bytes& bytes : writtenBytes())
         EXPECT_FALSE(configures(bytes)) << "a setting reached the board";
     EXPECT_EQ(text("label_save"), QString());
@@ -82,17 +90,22 @@ TEST_P(PanelRefusal, SendsNothingAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, PanelRefusal,
-    ::testing::Values(RefusalCase{"VoltageNoBoard", "pushButton_11", Board::Closed, "No Device Connected"},
-                      RefusalCase{"VoltageCapturing", "pushButton_11", Board::Capturing,
-                                  "Access prohibited during operation"},
-                      RefusalCase{"VoltageEmptyField", "pushButton_11", Board::EmptyHiddenField,
-                                  "Some GOA input fields are empty"},
-                      RefusalCase{"RangeNoBoard", "pushButton_6", Board::Closed, "No Device Connected"},
-                      RefusalCase{"RangeCapturing", "pushButton_6", Board::Capturing,
-                                  "Access prohibited during operation"},
-                      RefusalCase{"ChipNoBoard", "pushButton_switch", Board::Closed, "No Device Connected"},
-                      RefusalCase{"ChipCapturing", "pushButton_switch", Board::Capturing,
-                                  "Access prohibited during operation"}),
+    ::testing::Values(
+        RefusalCase{"VoltageNoBoard", "pushButton_11", Board::Closed, "No Device Connected", "radioButton_3",
+                    "radioGOA"},
+        RefusalCase{"VoltageCapturing", "pushButton_11", Board::Capturing,
+                    "Access prohibited during operation", "radioButton_3", "radioGOA"},
+        RefusalCase{"VoltageEmptyField", "pushButton_11", Board::EmptyHiddenField,
+                    "Some GOA input fields are empty", "radioButton_3", "radioGOA"},
+        RefusalCase{"RangeNoBoard", "pushButton_6", Board::Closed, "No Device Connected", "radioButton_3",
+                    "radioGOA"},
+        RefusalCase{"RangeCapturing", "pushButton_6", Board::Capturing, "Access prohibited during operation"},
+        RefusalCase{"RangeUnreachable", "pushButton_6", Board::Unplugged, "Cannot reach the board"},
+        RefusalCase{"ChipNoBoard", "pushButton_switch", Board::Closed, "No Device Connected", "radioButton_3",
+                    "radioGOA"},
+        RefusalCase{"ChipCapturing", "pushButton_switch", Board::Capturing,
+                    "Access prohibited during operation"},
+        RefusalCase{"ChipUnreachable", "pushButton_switch", Board::Unplugged, "Cannot reach the board"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlPanels, VoltageSettingWritesThePacketThenApplyAfterThePause) {
@@ -283,6 +296,49 @@ TEST_F(ControlPanels, WhatTheBoardTookIsRememberedInTheOrderApplied) {
     click("pushButton_11");
     EXPECT_EQ(kinds().back(), voltage);
     EXPECT_EQ(state.given().packets().size(), 5u);
+}
+
+// A board on an ADC setting of the developer window's holds none of the four ranges: after a refused
+// range change, none is selected, and "Setting" then asks for one.
+TEST_F(ControlPanels, ABoardOnNoRangeShowsNoRangeAfterARefusal) {
+    openQuietly();
+    developerWindow->findChild<QLineEdit*>(QStringLiteral("lineEdit_int0"))->setText(QStringLiteral("300"));
+    developerWindow->findChild<QLineEdit*>(QStringLiteral("lineEdit_int1"))->setText(QStringLiteral("300"));
+    developerWindow->findChild<QLineEdit*>(QStringLiteral("lineEdit_cfgreg"))->setText(QStringLiteral("1bf"));
+    developerWindow->findChild<QPushButton*>(QStringLiteral("pushButton_adc"))->click();
+    ASSERT_FALSE(stationBoard()->state().currentRange());
+    click("pushButton_2");
+    check("radioButton_2");
+    click("pushButton_6");
+    EXPECT_EQ(messages, QStringList{"Access prohibited during operation"});
+    for (const char* range : {"radioButton", "radioButton_2", "radioButton_3", "radioButton_4"})
+        EXPECT_FALSE(find<QRadioButton>(range)->isChecked()) << range;
+
+    ASSERT_TRUE(waitFor([this] { return find<QWidget>("pushButton_2")->isEnabled(); }, 10s));
+    click("pushButton_2"); // Stop
+    messages.clear();
+    click("pushButton_6");
+    EXPECT_EQ(messages, QStringList{"Please choose a current range"});
+    check("radioButton_2");
+    click("pushButton_6");
+    EXPECT_EQ(text("label_save"), "Current set success");
+    EXPECT_EQ(stationBoard()->state().currentRangeName(), "100nA");
+}
+
+// Each voltage field's tooltip names the channel it feeds with the chip type selected; the developer
+// window's fields name theirs whatever their labels say.
+TEST_F(ControlPanels, VoltageFieldsNameTheirChannels) {
+    const auto tip = [this](const char* field) { return find<QLineEdit>(field)->toolTip(); };
+    EXPECT_EQ(tip("lineEdit_38"), "Channel TFT_Vbias, slot 4");
+    EXPECT_EQ(tip("lineEdit_46"), "Channel Pixel_DC3, slot 12"); // Von
+    EXPECT_EQ(tip("lineEdit_47"), "Channel Vclk_H, slot 13");    // Voff
+    check("radioGOA");
+    EXPECT_EQ(tip("lineEdit_38"), "Channel TFT_Vbias, slot 4");
+    EXPECT_EQ(tip("lineEdit_46"), "Channel GOA_DCH, slot 6");
+    EXPECT_EQ(tip("lineEdit_47"), "Channel VGL, slot 3");
+    EXPECT_EQ(tip("lineEdit_37"), "Channel Pixel_DC3, slot 12"); // the hidden "VGL" field
+    EXPECT_EQ(developerWindow->findChild<QLineEdit*>(QStringLiteral("lineEdit_pixelDc3"))->toolTip(),
+              "Channel Pixel_DC3, slot 12"); // labelled "Vclk_H"
 }
 
 TEST_F(ControlPanels, DeveloperWindowFollowsCloseAndOpen) {

@@ -79,6 +79,31 @@ TEST_F(DeveloperGate, OnlyTheExactPasswordOpensTheDeveloperWindow) {
     EXPECT_NE(developerWindow->deviceHandle(), nullptr);
 }
 
+// Ctrl+Shift+D is the way to the gate an operator has; the password still applies.
+TEST_F(DeveloperGate, CtrlShiftDOpensTheGate) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto pressShortcut = [this] {
+        QTest::keyClick(window.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    pressShortcut();
+    EXPECT_EQ(messages, QStringList{"No Device Connected"});
+    EXPECT_FALSE(gateOpen());
+
+    openBoard();
+    messages.clear();
+    pressShortcut();
+    ASSERT_TRUE(gateOpen());
+    entry()->setText("123456");
+    click("pushButton_password_ok");
+    EXPECT_EQ(messages, QStringList{"Password error"});
+    EXPECT_FALSE(developerWindow->isVisible());
+    entry()->setText("907284");
+    click("pushButton_password_ok");
+    EXPECT_TRUE(developerWindow->isVisible());
+}
+
 TEST_F(DeveloperGate, EyeButtonAlternatesMaskAndImage) {
     openBoard();
     openGate();

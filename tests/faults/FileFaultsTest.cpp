@@ -158,6 +158,8 @@ const CalibrationRow calibrationRows[] = {
      "Calibration/ON_calibration.csv", 0},
     {"CurrentFileNameTakenByADirectory", "Calibration/ON_Current_calibration.csv", Block::Directory,
      "Calibration/ON_Current_calibration.csv", 0},
+    {"NoiseFileNameTakenByADirectory", "Calibration/ON_noise.csv", Block::Directory, "Calibration/ON_noise.csv",
+     0},
     {"StampNameTakenByADirectory", "Calibration/references.json", Block::Directory,
      "Calibration/references.json", 0},
     {"DirectoryRemoved", "Calibration", Block::Removed, "Calibration/ON_calibration.csv", ENOENT},

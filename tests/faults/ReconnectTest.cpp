@@ -176,6 +176,10 @@ TEST_P(BoardLostAndBack, StationRestoresTheBoardByItself) {
         EXPECT_FALSE(workDir().exists(QStringLiteral("name_30_Frames.csv")));
         QTest::qWait(100); // the export's word to the window
         EXPECT_EQ(text(QStringLiteral("label_save")), restored);
+        // The recording is over: its progress bar is gone, empty, and the references can be taken.
+        EXPECT_FALSE(visible(QStringLiteral("widget_10")));
+        EXPECT_EQ(find<QWidget>(QStringLiteral("widget_11"))->width(), 0);
+        EXPECT_TRUE(find<QWidget>(QStringLiteral("pushButton_max"))->isEnabled());
     }
     if (c.work == Work::Collecting) {
         EXPECT_TRUE(picturesArrive(20)); // more than a collection takes

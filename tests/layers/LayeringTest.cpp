@@ -33,7 +33,9 @@ const std::map<std::string, std::set<std::string>> allowedIncludes = {
     {"app",
      {"device", "session", "runstate", "dialogs", "resources", "acquisition", "measure", "controls",
       "developer", "sim"}},
-    {"acquire", {"device", "acquisition", "session", "sim"}}, // quorin-acquire, the headless front end
+    {"acquire",
+     {"device", "acquisition", "session", "measure", "sim"}}, // quorin-acquire, the headless front end
+    {"python", {"device", "acquisition", "session", "measure", "sim"}}, // the quorin Python module
     {"bench", {"device", "acquisition", "session", "measure", "sim", "usbsim"}},
     {"tests",
      {"device", "session", "runstate", "sim", "usbsim", "dialogs", "resources", "acquisition", "measure",

@@ -148,7 +148,8 @@ TEST_F(MeasurementsWindowTest, TheSeriesIsSavedAsCsvOrTheOperatorIsTold) {
     publish(fixtures::uniformFrame(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.measurements().series().points().size() == 1; }, 5000));
     QTemporaryDir dir;
-    QStringList messages, answers{dir.filePath("series.csv"), dir.filePath("missing/series.csv")};
+    // A name without a suffix gets ".csv".
+    QStringList messages, answers{dir.filePath("series"), dir.filePath("missing/series.csv")};
     QStringList captions;
     dialogs::install({[&](const QString& text) { messages << text; },
                       {},
@@ -188,8 +189,10 @@ TEST_F(MeasurementsWindowTest, ThePictureShowsThePixelUnderTheCursorAndTakesAReg
     EXPECT_EQ(text("pixelValue"), QStringLiteral("Row %1, column %2").arg(pixel.y()).arg(pixel.x()));
     EXPECT_EQ(text("codeValue"), QString::number(4096 + 1000 * pixel.y() + pixel.x()));
     EXPECT_EQ(text("pixelCurrentValue"), nA(currentValue(4096 + 1000 * pixel.y() + pixel.x(), 25, 180)));
-    mouse(label.get(), QEvent::MouseMove, picture.topRight()); // the black border column
-    EXPECT_EQ(text("pixelValue"), "–");
+    // The corner a turn about (128, 128) used to push out: the sensor's first pixel, at 90° mirrored.
+    mouse(label.get(), QEvent::MouseMove, picture.topRight());
+    EXPECT_EQ(text("pixelValue"), "Row 0, column 0");
+    EXPECT_EQ(text("codeValue"), "4096");
 
     drag(label.get(), QPoint(100, 100), QPoint(200, 250));
     const QRect region = regionBetween(*sensorPixelAt({100, 100}, picture, orientation),

@@ -21,8 +21,8 @@ std::string describe(Orientation o) {
     return std::to_string(o.rotation) + "°" + (o.mirror ? ", mirrored" : "");
 }
 
-// The grey frame with every pixel's own number (p + 1; 0 is the black border), oriented by the warp
-// itself: the truth the mapping must agree with.
+// The grey frame with every pixel's own number p + 1, oriented by the reference itself: the truth the
+// mapping must agree with.
 cv::Mat orientedPixelNumbers(Orientation orientation) {
     cv::Mat numbers(256, 256, CV_32FC1);
     for (int p = 0; p < 65536; ++p)
@@ -32,7 +32,7 @@ cv::Mat orientedPixelNumbers(Orientation orientation) {
     return oriented;
 }
 
-TEST(OrientationPositions, AreThePermutationOfTheWarpInAllEightStates) {
+TEST(OrientationPositions, AreThePermutationOfTheReferenceInAllEightStates) {
     for (Orientation o : allStates) {
         const cv::Mat oriented = orientedPixelNumbers(o);
         int wrong = 0;
@@ -40,18 +40,15 @@ TEST(OrientationPositions, AreThePermutationOfTheWarpInAllEightStates) {
             for (int column = 0; column < 256; ++column) {
                 const int shown = static_cast<int>(oriented.at<float>(row, column));
                 const PixelPosition grey = greyPosition(o, {row, column});
-                const bool onFrame = grey.row >= 0 && grey.row < 256 && grey.column >= 0 && grey.column < 256;
-                const int expected = onFrame ? grey.row * 256 + grey.column + 1 : 0;
-                wrong += shown != expected;
-                if (onFrame)
-                    wrong += !(orientedPosition(o, grey) == PixelPosition{row, column});
+                wrong += shown != grey.row * 256 + grey.column + 1;
+                wrong += !(orientedPosition(o, grey) == PixelPosition{row, column});
             }
         EXPECT_EQ(wrong, 0) << describe(o);
     }
 }
 
-// The mapping table on a 600-pixel picture at (0, 0): the corners and the pixels beside the black
-// border. Sensor pixels are QPoint(column, row).
+// The mapping table on a 600-pixel picture at (0, 0): the corners and the middle. Sensor pixels are
+// QPoint(column, row).
 TEST(ScreenMapping, MapsScreenPixelsToTheBoardsPixelsInAllEightStates) {
     struct Case {
         Orientation orientation;
@@ -65,24 +62,26 @@ TEST(ScreenMapping, MapsScreenPixelsToTheBoardsPixelsInAllEightStates) {
         {{0, false}, {300, 300}, QPoint(128, 127)},
         {{0, true}, {0, 0}, QPoint(255, 255)},
         {{0, true}, {599, 599}, QPoint(0, 0)},
-        // 90°: the first oriented column is black; the one beside it shows sensor row 0.
-        {{90, false}, {0, 0}, std::nullopt},
-        {{90, false}, {3, 0}, QPoint(0, 0)},
-        {{90, false}, {599, 599}, QPoint(255, 254)},
-        {{90, true}, {599, 0}, std::nullopt},
-        {{90, true}, {0, 0}, QPoint(0, 254)},
-        // 180°: first row and first column black.
-        {{180, false}, {0, 300}, std::nullopt},
-        {{180, false}, {300, 0}, std::nullopt},
-        {{180, false}, {3, 3}, QPoint(255, 0)},
-        {{180, false}, {599, 599}, QPoint(1, 254)},
-        {{180, true}, {599, 300}, std::nullopt},
-        {{180, true}, {3, 3}, QPoint(2, 0)},
-        // 270°: the first oriented row is black.
-        {{270, false}, {300, 0}, std::nullopt},
-        {{270, false}, {0, 3}, QPoint(255, 255)},
-        {{270, true}, {0, 3}, QPoint(255, 0)},
-        {{270, true}, {599, 599}, QPoint(1, 255)},
+        // 90°: the first column shows sensor row 0, the last column row 255.
+        {{90, false}, {0, 0}, QPoint(0, 0)},
+        {{90, false}, {599, 599}, QPoint(255, 255)},
+        {{90, false}, {599, 0}, QPoint(0, 255)},
+        {{90, true}, {599, 0}, QPoint(0, 0)},
+        {{90, true}, {0, 599}, QPoint(255, 255)},
+        // 180°: the frame's last column on the left.
+        {{180, false}, {0, 0}, QPoint(255, 0)},
+        {{180, false}, {599, 599}, QPoint(0, 255)},
+        {{180, true}, {0, 0}, QPoint(0, 0)},
+        {{180, true}, {599, 300}, QPoint(255, 128)},
+        // 270°: the last row shows sensor column 0.
+        {{270, false}, {0, 599}, QPoint(0, 255)},
+        {{270, false}, {599, 599}, QPoint(0, 0)},
+        {{270, false}, {0, 0}, QPoint(255, 255)},
+        {{270, true}, {599, 599}, QPoint(0, 255)},
+        {{270, true}, {599, 0}, QPoint(255, 255)},
+        // Beside the picture: nothing.
+        {{90, false}, {600, 0}, std::nullopt},
+        {{0, false}, {0, -1}, std::nullopt},
     };
     const QRect picture(0, 0, 600, 600);
     for (const Case& c : cases)
@@ -97,9 +96,9 @@ const QRect displayedPictures[] = {
     QRect(1, -70, 1020, 1020), QRect(1, 1, 880, 880),
 };
 
-// Every screen pixel maps to the sensor pixel the warp shows under its centre (nothing on the black
-// border), and every shown sensor pixel gets ⌊side / 256⌋ to ⌈side / 256⌉ screen pixels a side.
-TEST(ScreenMapping, CoversEveryDisplaySizeEvenlyAndLeavesOnlyTheBorderUnmapped) {
+// Every screen pixel maps to the sensor pixel the picture shows under its centre, and every sensor pixel
+// gets ⌊side / 256⌋ to ⌈side / 256⌉ screen pixels a side.
+TEST(ScreenMapping, CoversEveryDisplaySizeEvenlyWithEverySensorPixel) {
     for (const QRect& picture : displayedPictures)
         for (Orientation o : allStates) {
             const cv::Mat oriented = orientedPixelNumbers(o);
@@ -111,19 +110,16 @@ TEST(ScreenMapping, CoversEveryDisplaySizeEvenlyAndLeavesOnlyTheBorderUnmapped) 
                     const int row = (2 * (y - picture.top()) + 1) * 128 / picture.height();
                     const int column = (2 * (x - picture.left()) + 1) * 128 / picture.width();
                     const int shown = static_cast<int>(oriented.at<float>(row, column));
-                    wrong += sensor ? shown != sensor->y() * 256 + sensor->x() + 1 : shown != 0;
+                    wrong += !sensor || shown != sensor->y() * 256 + sensor->x() + 1;
                     if (sensor)
                         ++screenPixelsOf[static_cast<std::size_t>(sensor->y() * 256 + sensor->x())];
                 }
             EXPECT_EQ(wrong, 0) << describe(o) << " on " << picture.width();
             const int low = picture.width() / 256, high = (picture.width() + 255) / 256;
-            const int black = o.rotation == 0 ? 0 : o.rotation == 180 ? 511 : 256;
-            EXPECT_EQ(std::count(screenPixelsOf.begin(), screenPixelsOf.end(), 0), black) << describe(o);
-            for (int count : screenPixelsOf)
-                if (count != 0) {
-                    ASSERT_GE(count, low * low) << describe(o);
-                    ASSERT_LE(count, high * high) << describe(o);
-                }
+            for (int count : screenPixelsOf) {
+                ASSERT_GE(count, low * low) << describe(o);
+                ASSERT_LE(count, high * high) << describe(o);
+            }
             EXPECT_FALSE(sensorPixelAt(picture.topLeft() - QPoint(1, 0), picture, o));
             EXPECT_FALSE(sensorPixelAt(picture.bottomRight() + QPoint(0, 1), picture, o));
         }
@@ -148,19 +144,11 @@ TEST(ScreenMapping, TheDrawnRegionCoversExactlyItsScreenPixels) {
             }
 }
 
-// A pixel the shifted rotation pushes out of the picture is not drawn at all.
-TEST(ScreenMapping, ARegionPushedOutOfThePictureDrawsNothing) {
-    const QRect picture(0, 0, 600, 600);
-    // At 90° sensor row 255 would land in oriented column 256.
-    EXPECT_TRUE(screenRect(QRect(10, 255, 20, 1), picture, {90, false}).isEmpty());
-    EXPECT_FALSE(screenRect(QRect(10, 254, 20, 1), picture, {90, false}).isEmpty());
-}
-
 TEST(ScreenMapping, TheNearestPixelOfAPointOffThePictureIsOnItsEdge) {
     const QRect picture(0, 0, 600, 600);
     EXPECT_EQ(nearestSensorPixel({-40, -40}, picture, {0, false}), QPoint(0, 255));
     EXPECT_EQ(nearestSensorPixel({900, 900}, picture, {0, false}), QPoint(255, 0));
-    // On the black border column of 90° the nearest is sensor row 0.
+    // Left of the picture at 90°: sensor row 0, the first column.
     EXPECT_EQ(nearestSensorPixel({-5, 0}, picture, {90, false}), QPoint(0, 0));
     EXPECT_EQ(nearestSensorPixel({300, 300}, picture, {180, true}),
               *sensorPixelAt({300, 300}, picture, {180, true}));

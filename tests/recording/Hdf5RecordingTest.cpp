@@ -1,5 +1,6 @@
 // The HDF5 recording, written by the threaded writer and read back with Debian's h5py: layout, types,
-// attributes and values; reading while it is written; and failures (full queue, a write refused by
+// attributes and values; the picture NeXus viewers open (Debian's silx); reading while it is written;
+// and failures (full queue, a write refused by
 // the disk, a file that cannot be made), each leaving a valid file with the frames written before.
 #include "acquisition/Hdf5RecordingWriter.h"
 #include "tests/recording/RecordingFiles.h"
@@ -20,6 +21,7 @@ namespace quorin {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::expectFramesPlot;
 using testing::FileSizeLimit;
 using testing::patternFrame;
 using testing::readWithPython;
@@ -29,6 +31,7 @@ constexpr int int0Time = 400;
 
 RecordingMetadata tenNanoampRange() {
     RecordingMetadata m;
+    m.title = QStringLiteral("probe");
     m.boardSerial = QStringLiteral("QRN-0042");
     m.currentRange = QStringLiteral("10nA");
     m.rangeFactor = rangeFactor;
@@ -44,6 +47,13 @@ RecordingMetadata tenNanoampRange() {
     m.framesRequested = 30;
     return m;
 }
+
+// The board as tenNanoampRange() describes it, on the root and on the detector alike.
+const QJsonObject boardAttributes{{"boardSerial", "QRN-0042"},  {"currentRange", "10nA"},
+                                  {"rangeFactor", rangeFactor}, {"int0Time", int0Time},
+                                  {"chipType", "Type B"},       {"dac_GOA_DC2", -3.5},
+                                  {"dac_Vscan_H", 12.25},       {"frameRate", 5.0},
+                                  {"CFG_REG", 0x180},           {"mode", "GOA"}};
 
 // Waits for a counter the writer thread advances; the bound only ends a test that went wrong.
 template <typename Condition> bool eventually(Condition condition) {
@@ -131,16 +141,16 @@ TEST_F(Hdf5Recording, LayoutTypesAttributesAndValuesAsAnalystsReadThem) {
     const auto startedAt = QDateTime::fromString(started, Qt::ISODateWithMs);
     EXPECT_LE(std::abs(startedAt.secsTo(QDateTime::currentDateTimeUtc()) - 10), 2) << "first frame 10 s ago";
 
-    const QJsonObject attrs = read["attrs"].toObject();
-    const QJsonObject expected{{"boardSerial", "QRN-0042"},  {"currentRange", "10nA"},
-                               {"rangeFactor", rangeFactor}, {"int0Time", int0Time},
-                               {"chipType", "Type B"},       {"dac_GOA_DC2", -3.5},
-                               {"dac_Vscan_H", 12.25},       {"frameRate", 5.0},
-                               {"CFG_REG", 0x180},           {"mode", "GOA"},
-                               {"calibrationMapsInUse", 1},  {"displayRotation", 270},
-                               {"displayMirror", 1},         {"programVersion", "1.0"},
-                               {"framesRequested", 30},      {"frameCount", 5}};
-    EXPECT_EQ(attrs, expected);
+    QJsonObject expected = boardAttributes;
+    for (const auto& [name, value] : {std::pair<const char*, QJsonValue>{"calibrationMapsInUse", 1},
+                                      {"displayRotation", 270},
+                                      {"displayMirror", 1},
+                                      {"programVersion", "1.0"},
+                                      {"framesRequested", 30},
+                                      {"frameCount", 5},
+                                      {"default", "entry"}})
+        expected.insert(QString::fromLatin1(name), value);
+    EXPECT_EQ(read["attrs"].toObject(), expected);
     const QJsonObject types{{"boardSerial", "utf-8, variable"},
                             {"currentRange", "utf-8, variable"},
                             {"rangeFactor", "<i4"},
@@ -156,7 +166,8 @@ TEST_F(Hdf5Recording, LayoutTypesAttributesAndValuesAsAnalystsReadThem) {
                             {"displayMirror", "|u1"},
                             {"programVersion", "utf-8, variable"},
                             {"framesRequested", "<u8"},
-                            {"frameCount", "<u8"}};
+                            {"frameCount", "<u8"},
+                            {"default", "utf-8, variable"}};
     EXPECT_EQ(read["attrTypes"].toObject(), types);
 
     const int frameBytes = 2 * 4 * 65536;
@@ -174,7 +185,34 @@ TEST_F(Hdf5Recording, WithoutAFrameTheFileIsValidAndEmpty) {
 
     const QJsonObject read = readWithPython({"hdf5", file()});
     expectFrames(read, {});
-    EXPECT_EQ(read["rootObjects"].toArray(), QJsonArray{"frames"}) << "no defect mask was given";
+    EXPECT_EQ(read["rootObjects"].toArray(), (QJsonArray{"entry", "frames"})) << "no defect mask was given";
+
+    const QJsonObject nexus = readWithPython({"nexus", file()});
+    expectFramesPlot(nexus, 0);
+    EXPECT_EQ(nexus["entry"].toObject(), (QJsonObject{{"title", "probe"}})) << "no frame, no time";
+}
+
+// NeXus viewers open the file as pictures of its currents; its entry is titled with the recording's
+// name and timed by its first and last frame, and describes the board as its detector, as the root does.
+TEST_F(Hdf5Recording, OpensAsPicturesOfTheCurrentsInNexusViewers) {
+    Hdf5RecordingWriter writer(file(), tenNanoampRange());
+    for (std::uint64_t s : {0, 1, 2, 4, 5})
+        ASSERT_TRUE(pushAndWait(writer, s));
+    ASSERT_EQ(writer.close().error, QString());
+
+    const QJsonObject nexus = readWithPython({"nexus", file()});
+    expectFramesPlot(nexus, 5);
+    const QJsonObject entry = nexus["entry"].toObject();
+    EXPECT_EQ(entry["title"], "probe");
+    EXPECT_EQ(entry["start_time"], nexus["frameTimeStart"]);
+    const auto started = QDateTime::fromString(entry["start_time"].toString(), Qt::ISODateWithMs);
+    const auto ended = QDateTime::fromString(entry["end_time"].toString(), Qt::ISODateWithMs);
+    EXPECT_EQ(started.msecsTo(ended), 1000) << "the last frame came 1 s after the first";
+
+    QJsonObject detector = nexus["detector"].toObject();
+    EXPECT_EQ(detector.take("NX_class"), "NXdetector");
+    EXPECT_EQ(detector, boardAttributes);
+    EXPECT_TRUE(nexus["detectorTypesAsRoot"].toBool());
 }
 
 // A reader in single-writer/multiple-reader mode opens the file while the recording goes on, and
@@ -184,6 +222,12 @@ TEST_F(Hdf5Recording, IsReadWhileItIsWritten) {
     for (std::uint64_t s = 0; s < 3; ++s)
         ASSERT_TRUE(pushAndWait(writer, s));
     expectFrames(readWithPython({"hdf5", file(), "--swmr"}), {0, 1, 2});
+    const QJsonObject nexus = readWithPython({"nexus", file(), "--swmr"});
+    expectFramesPlot(nexus, 3);
+    EXPECT_EQ(QDateTime::fromString(nexus["entry"]["start_time"].toString(), Qt::ISODateWithMs)
+                  .msecsTo(QDateTime::fromString(nexus["entry"]["end_time"].toString(), Qt::ISODateWithMs)),
+              400)
+        << "the end follows the newest frame";
 
     for (std::uint64_t s = 3; s < 5; ++s)
         ASSERT_TRUE(pushAndWait(writer, s));
@@ -278,6 +322,16 @@ TEST_P(Hdf5RecordingOnAFullDisk, TheRecordingStopsAndTheFileKeepsTheFramesBefore
     std::vector<int> sequences(written);
     std::iota(sequences.begin(), sequences.end(), 0);
     expectFrames(readWithPython({"hdf5", file()}), sequences);
+
+    // Its viewers see the frames it holds, the entry ending with the last of them.
+    const QJsonObject nexus = readWithPython({"nexus", file()});
+    expectFramesPlot(nexus, static_cast<int>(written));
+    if (written > 0) {
+        const QJsonObject entry = nexus["entry"].toObject();
+        EXPECT_EQ(QDateTime::fromString(entry["start_time"].toString(), Qt::ISODateWithMs)
+                      .msecsTo(QDateTime::fromString(entry["end_time"].toString(), Qt::ISODateWithMs)),
+                  200 * static_cast<qint64>(written - 1));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Room, Hdf5RecordingOnAFullDisk,

@@ -1,6 +1,6 @@
 // The HDF5 recording and the frame snapshot as the operator makes them: the save panel's "HDF5" and
 // "CSV" boxes and "Save frame…" in the "Window" menu, on the real window against the simulated board.
-// The files are read with Debian's h5py and tifffile (read_recording.py).
+// The files are read with Debian's h5py, tifffile and silx (read_recording.py).
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/OutputLock.h"
 #include "acquisition/Quorin_VideoThread.h"
@@ -142,9 +142,14 @@ TEST_F(Hdf5Window, HoldsTheFramesOfTheCsvFilesAndWhatTheBoardWasGiven) {
     EXPECT_EQ(attrs["CFG_REG"], board().cfgReg());
     EXPECT_GT(attrs["frameRate"].toDouble(), 0);
     const auto codes = board().dacCodes();
-    for (std::size_t slot = 0; slot < codes.size(); ++slot)
-        EXPECT_EQ(attrs[QStringLiteral("dac_") + dacChannels[slot]].toDouble(), codeToVolts(codes[slot]))
-            << dacChannels[slot];
+    // Each the board's code in volts, as a person writes them: six significant digits at most, from
+    // which the code follows.
+    for (std::size_t slot = 0; slot < codes.size(); ++slot) {
+        const double volts = attrs[QStringLiteral("dac_") + dacChannels[slot]].toDouble();
+        EXPECT_EQ(voltageToCode(volts), codes[slot]) << dacChannels[slot];
+        EXPECT_EQ(volts, QString::number(volts, 'g', 6).toDouble()) << dacChannels[slot];
+        EXPECT_NEAR(volts, codeToVolts(codes[slot]), 5e-5) << dacChannels[slot];
+    }
     EXPECT_EQ(attrs["dac_TFT_Vbias"].toDouble(), codeToVolts(voltageToCode(1.25)));
     EXPECT_EQ(attrs["calibrationMapsInUse"], 0);
     EXPECT_EQ(attrs["displayRotation"], 0);
@@ -382,6 +387,10 @@ TEST_P(InterruptedHdf5, LeavesValidFilesWithTheFramesItGot) {
     expectConsecutive(read, frames);
     EXPECT_TRUE(read["rawEqualsCsv"].toBool());
     EXPECT_EQ(read["attrs"]["framesRequested"], 1000);
+    const QJsonObject nexus =
+        readWithPython({QStringLiteral("nexus"), file(QStringLiteral("name_1000_Frames.h5"))});
+    testing::expectFramesPlot(nexus, frames);
+    EXPECT_EQ(nexus["entry"]["title"], "name") << "the save panel's name";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InterruptedHdf5,

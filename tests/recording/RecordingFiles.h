@@ -1,10 +1,11 @@
 // Shared by the recording file tests: frames holding a known pattern, and the reader of the files
-// with Debian's h5py and tifffile (read_recording.py, which checks the pattern on its side).
+// with Debian's h5py, tifffile and silx (read_recording.py, which checks the pattern on its side).
 #pragma once
 
 #include "acquisition/CapturedFrame.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -51,6 +52,25 @@ inline QJsonObject readWithPython(const QStringList& arguments) {
         << "read_recording.py " << arguments.join(' ').toStdString() << ":\n"
         << reader.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(out).object();
+}
+
+// What read_recording.py's `nexus` found for a recording of `frames` frames: the NeXus viewers' default
+// plot is the file's own currents, as pictures in nA, reached from the root through the entry.
+inline void expectFramesPlot(const QJsonObject& nexus, int frames) {
+    EXPECT_EQ(nexus["rootDefault"], "entry");
+    const QJsonObject plot = nexus["plot"].toObject();
+    EXPECT_EQ(plot["path"], "/entry/data");
+    EXPECT_EQ(plot["signal"], "current");
+    EXPECT_EQ(plot["shape"].toArray(), (QJsonArray{frames, 256, 256}));
+    EXPECT_EQ(plot["units"], "nA");
+    EXPECT_EQ(plot["interpretation"], "image");
+    EXPECT_EQ(plot["signalIs"], "frames/current");
+    EXPECT_TRUE(plot["rawIsFrames"].toBool());
+    const QJsonObject classes{{"entry", "NXentry"},
+                              {"entry/data", "NXdata"},
+                              {"entry/instrument", "NXinstrument"},
+                              {"entry/instrument/detector", "NXdetector"}};
+    EXPECT_EQ(nexus["classes"].toObject(), classes);
 }
 
 } // namespace quorin::testing

@@ -4,6 +4,7 @@
 #include "device/Bounds.h"
 #include "runstate/RunningDataManager.h"
 #include "tests/support/FileSizeLimit.h"
+#include "sim/SimulatedBoard.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QCheckBox>
@@ -67,6 +68,11 @@ protected:
                find<QWidget>(QStringLiteral("pushButton_low"))->isEnabled();
     }
 };
+
+std::string readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
 
 const QRegularExpression finishedAt(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d save success$"));
 
@@ -192,8 +198,43 @@ TEST_F(SaveOptions, ProgressShowsPercentThenExportThenTime) {
     window->threadSaveDialog();
     EXPECT_TRUE(finishedAt.match(text(QStringLiteral("label_save"))).hasMatch())
         << text("label_save").toStdString();
-    EXPECT_EQ(fillWidth(), 132);
+    // The recording has ended: the bar goes as it came.
+    EXPECT_EQ(fillWidth(), 0);
+    EXPECT_FALSE(visible(QStringLiteral("widget_10")));
     EXPECT_TRUE(referenceButtonsEnabled());
+}
+
+// Files of an earlier recording are replaced only when the operator says so; "No" writes nothing and
+// keeps the panel open. Every output counts: the HDF5 file, the data files, the pictures and the video.
+TEST_F(SaveOptions, ReplacingTheFilesOfAnEarlierRecordingIsAskedFirst) {
+    const QString earlier = workDir().filePath("run2_100_Frames.h5"); // 31 frames of an interrupted one
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the 31 frames of an earlier recording");
+    }
+    startCapture();
+    click(QStringLiteral("pushButton"));
+    fillPanel(workDir().path(), QStringLiteral("run2"), 3);
+    find<QCheckBox>(QStringLiteral("checkBox_HDF5"))->setChecked(true);
+    questionAnswers = {false};
+    click(QStringLiteral("pushButton_save_confirm"));
+    EXPECT_EQ(questions, QStringList{"Replace the files of run2?"});
+    EXPECT_TRUE(visible(QStringLiteral("savelayout")));
+    EXPECT_EQ(armed(), (Armed{false, false, false}));
+    EXPECT_EQ(readAll(earlier), "the 31 frames of an earlier recording");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // Without HDF5 nothing of run2 exists yet: no question. Pictures of an earlier run3 do.
+    find<QCheckBox>(QStringLiteral("checkBox_HDF5"))->setChecked(false);
+    ASSERT_TRUE(workDir().mkpath(QStringLiteral("run3pic")));
+    QFile(workDir().filePath("run3pic/run3_7.png")).open(QIODevice::WriteOnly);
+    fillPanel(workDir().path(), QStringLiteral("run3"), 1, false, true);
+    questionAnswers = {true};
+    click(QStringLiteral("pushButton_save_confirm"));
+    EXPECT_EQ(questions, (QStringList{"Replace the files of run2?", "Replace the files of run3?"}));
+    EXPECT_EQ(armed(), (Armed{true, false, true}));
+    EXPECT_FALSE(visible(QStringLiteral("savelayout")));
 }
 
 TEST_F(SaveOptions, DirectoryDialogLeavesTheCaptureAsItWas) {
@@ -212,11 +253,6 @@ TEST_F(SaveOptions, DirectoryDialogLeavesTheCaptureAsItWas) {
     const std::size_t synthesised = board().framesSynthesised();
     EXPECT_TRUE(waitFor([&] { return board().framesSynthesised() > synthesised + 2; }, 10s));
     EXPECT_EQ(text(QStringLiteral("lineEdit_savepath")), workDir().path());
-}
-
-std::string readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 int videoFrames(const QString& path, cv::Size& size) {
@@ -268,6 +304,28 @@ TEST_F(SaveOptions, RecordsDataPicturesAndVideoOfThirtyFrames) {
     for (int k = 1; k <= 31; ++k)
         EXPECT_EQ(QFile::exists(workDir().filePath(QStringLiteral("namepic/name_%1.png").arg(k))), k <= 30)
             << k;
+}
+
+// A quarter turn keeps every pixel of the frame: under full light no edge row or column of a picture
+// is black.
+TEST_F(SaveOptions, PicturesShowEveryPixelAtEveryQuarterTurn) {
+    board().setDefects({});
+    board().setLightSource(sim::LightSource::FullLight);
+    startCapture();
+    for (int turn = 1; turn <= 3; ++turn) {
+        click(QStringLiteral("pushButton_rotate"));
+        const QString name = QStringLiteral("turn%1").arg(turn);
+        fillPanel(workDir().path(), name, 0, false, true);
+        click(QStringLiteral("pushButton_save_confirm"));
+        const QString picture = workDir().filePath(name + "pic/" + name + "_1.png");
+        cv::Mat png;
+        ASSERT_TRUE(waitFor(
+            [&] { return !(png = cv::imread(picture.toStdString(), cv::IMREAD_UNCHANGED)).empty(); }, 10s))
+            << picture.toStdString();
+        ASSERT_EQ(png.size(), cv::Size(256, 256));
+        for (const cv::Mat& edge : {png.row(0), png.row(255), png.col(0), png.col(255)})
+            EXPECT_EQ(cv::countNonZero(edge), 256) << turn * 90 << "°";
+    }
 }
 
 // A full disk ends without " save success"; the operator is told which files were not written, and an

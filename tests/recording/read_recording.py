@@ -15,8 +15,13 @@ same recording (value for value, frame by frame), and snapshots report the sum o
     read_recording.py tiff CURRENT_TIFF RAW_TIFF SEQUENCE RANGE_FACTOR INT0_TIME
     read_recording.py tiff CURRENT_TIFF RAW_TIFF - RANGE_FACTOR INT0_TIME
     read_recording.py sweep FILE
+    read_recording.py nexus FILE [--swmr]
 
 A sweep's /sweep/mean and /sweep/std are checked against numpy's mean and std of each step's frames.
+
+`nexus` reports what the NeXus viewers find, through Debian's silx: the default plot that the root's
+@default leads to (None when there is no valid one), whether its datasets are the file's own, and the
+entry around it.
 """
 import json
 import os
@@ -152,6 +157,7 @@ def read_sweep(path):
         steps = [current[s * k:(s + 1) * k] for s in range(len(voltage))]
         return {
             "channel": plain(sweep.attrs["channel"]),
+            "dacAttributes": sorted(name for name in f.attrs if name.startswith("dac_")),
             "framesPerStep": k,
             "frameCount": int(f.attrs["frameCount"]),
             "voltage": voltage.tolist(),
@@ -165,9 +171,50 @@ def read_sweep(path):
         }
 
 
+def read_nexus(path, swmr):
+    import h5py
+    from silx.io import nxdata
+
+    def text(value):
+        return value.decode() if isinstance(value, bytes) else value
+
+    with h5py.File(path, "r", libver="latest", swmr=swmr) as f:
+        result = {"rootDefault": plain(f.attrs.get("default"))}
+        plot = nxdata.get_default(f)
+        if plot is not None:
+            result["plot"] = {
+                "path": plot.group.name,
+                "signal": plot.signal_dataset_name,
+                "shape": list(plot.signal.shape),
+                "units": plain(plot.signal.attrs.get("units")),
+                "interpretation": plot.interpretation,
+                "axes": plot.axes_dataset_names,
+                "axisValues": [None if a is None else a[()].tolist() for a in plot.axes],
+                # Hard links: the plot's datasets are the file's own, not copies.
+                "signalIs": next((name for name in ("frames/current", "sweep/mean")
+                                  if name in f and f[name].id == plot.signal.id), None),
+                "rawIsFrames": "raw" in plot.group and plot.group["raw"].id == f["frames/raw"].id,
+            }
+        entry = f["entry"]
+        result["entry"] = {name: text(entry[name][()]) for name in ("title", "start_time", "end_time")
+                           if name in entry}
+        result["classes"] = {}
+        f.visititems(lambda name, obj: result["classes"].__setitem__(name, plain(obj.attrs["NX_class"]))
+                     if "NX_class" in obj.attrs else None)
+        detector = entry["instrument/detector"].attrs
+        result["detector"] = {k: plain(v) for k, v in detector.items()}
+        result["detectorTypesAsRoot"] = all(
+            attribute_types(detector)[k] == attribute_types(f.attrs)[k] for k in detector if k != "NX_class")
+        result["frameTime"] = f["frames/time"][()].tolist()
+        result["frameTimeStart"] = plain(f["frames/time"].attrs.get("start"))
+    return result
+
+
 def main(argv):
     if argv[1] == "hdf5":
         result = read_hdf5(argv[2], "--swmr" in argv[3:])
+    elif argv[1] == "nexus":
+        result = read_nexus(argv[2], "--swmr" in argv[3:])
     elif argv[1] == "sweep":
         result = read_sweep(argv[2])
     elif argv[1] == "hdf5-csv":

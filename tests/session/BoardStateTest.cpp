@@ -108,5 +108,40 @@ TEST(BoardState, TheLongestFramePeriodOfBothModes) {
     EXPECT_NEAR(*state.framesPerSecond(), 9.0, 1e-5) << "the board runs in SCAN";
 }
 
+// What a board holds as a preset gives another board the same: a range's setting by the range, an ADC
+// setting of no range and another frame rate as the developer setting.
+TEST(BoardState, ItsPresetGivesAnotherBoardWhatItHolds) {
+    EXPECT_FALSE(presetOf(BoardState())) << "nothing known, nothing to save";
+    BoardState held;
+    held.learn(freshBoardBlock());
+    const BoardPreset fresh = *presetOf(held);
+    EXPECT_EQ(fresh.range, 1);
+    EXPECT_EQ(fresh.developer, DeveloperSetting{});
+
+    held.note(modeSelectCommand(BoardMode::Goa));
+    held.note(voltagePacket({0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, 0x8000, 0x9000, 0xA000,
+                             0xB000, 0xC000, 0xD000, 0xE000, 0xF000, 0xFFFF}));
+    held.note(*adcPacketFor(300, 310, "180"));
+    const TimingPacketPair timings = *timingPackets(3);
+    held.note(timings.scan);
+    held.note(timings.goa);
+    const BoardPreset preset = *presetOf(held);
+    EXPECT_EQ(preset.chip, ChipType::TypeB);
+    EXPECT_EQ(preset.developer.adc, (AdcSetting{300, 310, "180"}));
+    EXPECT_EQ(preset.developer.frameRate, 3.0);
+    EXPECT_EQ(std::get<BoardPreset>(parsePreset(presetJson(preset))), preset) << "as a file writes it";
+
+    BoardState given;
+    given.learn(freshBoardBlock());
+    const std::vector<Bytes> packets = *presetPackets(preset);
+    for (const Bytes& packet : packets)
+        given.note(packet);
+    EXPECT_EQ(given.dacCodes(), held.dacCodes());
+    EXPECT_EQ(given.mode(), held.mode());
+    EXPECT_EQ(given.conversion(), held.conversion());
+    EXPECT_EQ(given.adc()->cfgReg, held.adc()->cfgReg);
+    EXPECT_EQ(given.framesPerSecond(), held.framesPerSecond());
+}
+
 } // namespace
 } // namespace quorin

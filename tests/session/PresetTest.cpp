@@ -88,6 +88,8 @@ TEST(Preset, RefusesAMalformedFileNamingTheKeyAndTheProblem) {
          "dac.BK1: outside -20 to 20 V"},
         {"a misspelt channel", edited([](QJsonObject& r) { setDac(r, "TFT_VBias", 0.0); }),
          "dac.TFT_VBias: unknown channel"},
+        {"a channel by both its names", edited([](QJsonObject& r) { setDac(r, "Vbias1", 0.0); }),
+         "dac.Vbias1: the same channel as dac.TFT_Vbias"},
         {"a misspelt key", edited([](QJsonObject& r) { r["developper"] = QJsonObject(); }),
          "developper: unknown key"},
         {"half an ADC", edited([](QJsonObject& r) {
@@ -129,6 +131,44 @@ TEST(Preset, RefusesAMalformedFileNamingTheKeyAndTheProblem) {
         ASSERT_TRUE(std::holds_alternative<PresetError>(parsed)) << c.what;
         EXPECT_TRUE(std::get<PresetError>(parsed).message.startsWith(QString::fromUtf8(c.message)))
             << c.what << ": " << std::get<PresetError>(parsed).message.toStdString();
+    }
+}
+
+// An operator names a channel by its channel name or by the main panel's label of the field that feeds
+// it with the chip type; "Von" and "Voff" move with Type B, and a channel name always wins.
+TEST(Preset, NamesAChannelByItsChannelNameOrThePanelsLabel) {
+    struct Case {
+        const char* name;
+        ChipType chip;
+        std::optional<std::size_t> slot; // 0-based
+    };
+    const Case cases[] = {
+        {"TFT_Vbias", ChipType::TypeA, 3}, {"Vbias1", ChipType::TypeA, 3},  {"Vbias1", ChipType::TypeB, 3},
+        {"Vbias2", ChipType::TypeA, 4},    {"Vbias3", ChipType::TypeB, 9},  {"Vbias4", ChipType::TypeA, 10},
+        {"Von", ChipType::TypeA, 11},      {"Von", ChipType::TypeB, 5},     {"Voff", ChipType::TypeA, 12},
+        {"Voff", ChipType::TypeB, 2},      {"VGL", ChipType::TypeB, 2},     {"GOA_DCH", ChipType::TypeB, 5},
+        {"Vclk_H", ChipType::TypeA, 12},   {"vbias1", ChipType::TypeA, {}}, {"Vclk_L", ChipType::TypeA, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dacSlotNamed(c.name, c.chip), c.slot)
+            << c.name << (c.chip == ChipType::TypeB ? " B" : " A");
+
+    // A preset may name its channels so; it is written back with channel names.
+    for (const ChipType chip : {ChipType::TypeA, ChipType::TypeB}) {
+        BoardPreset preset = fullPreset();
+        preset.chip = chip;
+        QJsonObject root = QJsonDocument::fromJson(presetJson(preset)).object();
+        QJsonObject dac = root["dac"].toObject();
+        for (const char* label : {"Vbias1", "Vbias2", "Vbias3", "Vbias4", "Von", "Voff"}) {
+            const QString channel = QLatin1String(dacChannels[*dacSlotNamed(label, chip)]);
+            dac[label] = dac.take(channel);
+        }
+        root["dac"] = dac;
+        const auto parsed = parsePreset(QJsonDocument(root).toJson());
+        ASSERT_TRUE(std::holds_alternative<BoardPreset>(parsed))
+            << std::get<PresetError>(parsed).message.toStdString();
+        EXPECT_EQ(std::get<BoardPreset>(parsed), preset);
+        EXPECT_FALSE(presetJson(std::get<BoardPreset>(parsed)).contains("Vbias1"));
     }
 }
 

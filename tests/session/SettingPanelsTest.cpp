@@ -87,4 +87,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, VoltageText,
                                            CodeCase{"nan", 0x80, 0x00}, CodeCase{"inf", 0x80, 0x00},
                                            CodeCase{"-inf", 0x80, 0x00}, CodeCase{"1e400", 0x80, 0x00}));
 
+// Volts written into a field read as the panel's own texts: two decimals, more only where needed, and
+// read back they are the same volts.
+TEST(VoltsText, ReadsLikeThePanelsOwnTexts) {
+    const std::pair<double, const char*> cases[] = {
+        {-10, "-10.00"}, {0, "0.00"}, {0.5, "0.50"}, {12, "12.00"}, {0.125, "0.125"}, {-2.0625, "-2.0625"},
+    };
+    for (const auto& [volts, text] : cases) {
+        EXPECT_EQ(voltsText(volts), QString::fromLatin1(text)) << volts;
+        EXPECT_EQ(voltsFromText(voltsText(volts)), volts) << volts;
+    }
+}
+
 } // namespace

@@ -42,9 +42,17 @@ void MainWindowFixture::SetUp() {
         dialogAnswers.pop_front();
         return next;
     };
+    auto yesOrNo = [this](const QString& text) {
+        questions << text;
+        if (questionAnswers.empty())
+            return true;
+        const bool next = questionAnswers.front();
+        questionAnswers.pop_front();
+        return next;
+    };
     dialogs::install({[this](const QString& text) { messages << text; }, answer,
                       [answer](const QString& caption, const QString&) { return answer(caption); },
-                      [answer](const QString& caption, const QString&) { return answer(caption); }});
+                      [answer](const QString& caption, const QString&) { return answer(caption); }, yesOrNo});
     window = createWindow();
 }
 

@@ -58,6 +58,8 @@ protected:
     QStringList messages;              // operator message boxes, in order
     QStringList dialogCaptions;        // captions of the file and directory dialogs asked
     std::deque<QString> dialogAnswers; // answers of those dialogs, in order; empty = cancelled
+    QStringList questions;             // yes-or-no questions asked, in order
+    std::deque<bool> questionAnswers;  // their answers, in order; "Yes" when none is left
 
 private:
     QTemporaryDir tempDir;
