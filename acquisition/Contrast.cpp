@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace quorin {
 namespace {
@@ -26,10 +27,9 @@ double interpolated(std::int32_t at, std::int32_t next, double fraction) {
 // the few bins that hold the ranks asked for.
 class Selection {
 public:
-    explicit Selection(std::span<const std::int32_t> kept) : kept_(kept) {
-        const auto [least, most] = std::minmax_element(kept.begin(), kept.end());
-        least_ = *least;
-        const auto span = static_cast<std::uint32_t>(static_cast<std::int64_t>(*most) - least_);
+    Selection(std::span<const std::int32_t> kept, std::int32_t least, std::int32_t most)
+        : kept_(kept), least_(least) {
+        const auto span = static_cast<std::uint32_t>(static_cast<std::int64_t>(most) - least_);
         while ((span >> shift_) >= bins)
             ++shift_;
         counts_.fill(0);
@@ -54,7 +54,9 @@ public:
         std::array<std::size_t, N> owner{};
         for (std::size_t i = 0; i < N; ++i)
             owner[i] = static_cast<std::size_t>(std::find(bin.begin(), bin.end(), bin[i]) - bin.begin());
-        std::array<std::vector<std::int32_t>, N> members;
+        thread_local std::array<std::vector<std::int32_t>, N> members;
+        for (auto& m : members)
+            m.clear();
         for (const std::int32_t v : kept_) {
             const std::uint32_t b = binOf(v);
             for (std::size_t i = 0; i < N; ++i)
@@ -95,15 +97,25 @@ std::vector<std::int32_t> keptValues(std::span<const std::int32_t> values, std::
 
 std::optional<QuantilePair> quantiles(std::span<const std::int32_t> values, std::span<const std::uint8_t> skip,
                                       double qLow, double qHigh) {
-    const std::vector<std::int32_t> kept = keptValues(values, skip);
-    if (kept.empty())
+    thread_local std::vector<std::int32_t> kept;
+    kept.resize(values.size());
+    std::size_t n = 0;
+    std::int32_t least = std::numeric_limits<std::int32_t>::max(), most = std::numeric_limits<std::int32_t>::min();
+    for (std::size_t p = 0; p < values.size(); ++p) {
+        const std::int32_t v = values[p];
+        kept[n] = v;
+        const bool keep = skip.empty() || skip[p] == 0;
+        n += keep;
+        least = keep ? std::min(least, v) : least;
+        most = keep ? std::max(most, v) : most;
+    }
+    if (n == 0)
         return std::nullopt;
-    const std::size_t n = kept.size();
     const Rank low = rankOf(qLow, n), high = rankOf(qHigh, n);
     const std::array<std::size_t, 4> ranks{low.index, std::min(low.index + 1, n - 1), high.index,
                                            std::min(high.index + 1, n - 1)};
     std::array<std::int32_t, 4> at{};
-    Selection(kept).select(ranks, at);
+    Selection(std::span<const std::int32_t>(kept.data(), n), least, most).select(ranks, at);
     return QuantilePair{interpolated(at[0], at[1], low.fraction), interpolated(at[2], at[3], high.fraction)};
 }
 
@@ -128,6 +140,27 @@ QuantilePair ContrastSmoother::next(QuantilePair measured) {
         smoothed_ = QuantilePair{smoothed_->low + weight * (measured.low - smoothed_->low),
                                  smoothed_->high + weight * (measured.high - smoothed_->high)};
     return *smoothed_;
+}
+
+ScaleTicks scaleTicks(double low, double high, int most) {
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return {};
+    if (!(high > low))
+        return {{low}, 0};
+    const double wanted = (high - low) / std::max(most - 1, 1);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(wanted)));
+    double step = 10 * magnitude;
+    for (const double multiple : {1.0, 2.0, 5.0})
+        if (multiple * magnitude >= wanted) {
+            step = multiple * magnitude;
+            break;
+        }
+    ScaleTicks ticks;
+    ticks.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    // Whole multiples of the step, so no rounding accumulates along the scale.
+    for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; ++k)
+        ticks.values.push_back(k * step == 0 ? 0.0 : k * step);
+    return ticks;
 }
 
 } // namespace quorin

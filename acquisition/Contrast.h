@@ -39,4 +39,12 @@ private:
     std::optional<QuantilePair> smoothed_;
 };
 
+// The marks of a scale from low to high: round values 1, 2 or 5 × 10^n apart, as many as fit in
+// `most` (at least 2); a scale without width has its one value.
+struct ScaleTicks {
+    std::vector<double> values;
+    int decimals = 0; // what the step needs to be written exactly
+};
+ScaleTicks scaleTicks(double low, double high, int most);
+
 } // namespace quorin

@@ -105,8 +105,14 @@ CurrentsFrame CurrentsPicture::render(const CapturedFramePtr& frame, const Pictu
     } else {
         std::copy(sums, sums + frame::pixelCount, values_.begin());
     }
-    for (std::size_t p = 0; p < frame::pixelCount; ++p)
-        skip_[p] = saturated[p] != 0 || defective(settings, p);
+    const bool defects = settings.defects && settings.defects->size() == frame::pixelCount;
+    if (defects) {
+        const std::uint8_t* defect = settings.defects->data();
+        for (std::size_t p = 0; p < frame::pixelCount; ++p)
+            skip_[p] = saturated[p] | defect[p];
+    } else {
+        std::copy(saturated, saturated + frame::pixelCount, skip_.begin());
+    }
 
     const double perValue = nanoAmperesPerCode(frame->conversion) / k;
     CurrentsFrame result;

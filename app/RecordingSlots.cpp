@@ -111,7 +111,7 @@ void Quorin_Interface::on_Save_confirm_click() {
     const bool video = checkBox_Video->isChecked();
     const bool pictures = checkBox_Picture->isChecked();
     if (video || pictures)
-        plan.pictures = quorin::RecordingPlan::Pictures{pictures, video};
+        plan.pictures = quorin::RecordingPlan::Pictures{pictures, video, checkBox_AsShown->isChecked()};
     connect(videoThread, &Quorin_VideoThread::saveDialog, this, &Quorin_Interface::threadSaveDialog,
             Qt::UniqueConnection);
     recorder.arm(std::move(plan));
