@@ -84,7 +84,8 @@ private:
     std::array<std::uint32_t, bins> counts_;
 };
 
-std::vector<std::int32_t> keptValues(std::span<const std::int32_t> values, std::span<const std::uint8_t> skip) {
+std::vector<std::int32_t> keptValues(std::span<const std::int32_t> values,
+                                     std::span<const std::uint8_t> skip) {
     std::vector<std::int32_t> kept;
     kept.reserve(values.size());
     for (std::size_t p = 0; p < values.size(); ++p)
@@ -95,12 +96,13 @@ std::vector<std::int32_t> keptValues(std::span<const std::int32_t> values, std::
 
 } // namespace
 
-std::optional<QuantilePair> quantiles(std::span<const std::int32_t> values, std::span<const std::uint8_t> skip,
-                                      double qLow, double qHigh) {
+std::optional<QuantilePair> quantiles(std::span<const std::int32_t> values,
+                                      std::span<const std::uint8_t> skip, double qLow, double qHigh) {
     thread_local std::vector<std::int32_t> kept;
     kept.resize(values.size());
     std::size_t n = 0;
-    std::int32_t least = std::numeric_limits<std::int32_t>::max(), most = std::numeric_limits<std::int32_t>::min();
+    std::int32_t least = std::numeric_limits<std::int32_t>::max(),
+                 most = std::numeric_limits<std::int32_t>::min();
     for (std::size_t p = 0; p < values.size(); ++p) {
         const std::int32_t v = values[p];
         kept[n] = v;
@@ -120,7 +122,8 @@ std::optional<QuantilePair> quantiles(std::span<const std::int32_t> values, std:
 }
 
 std::optional<QuantilePair> quantilesReference(std::span<const std::int32_t> values,
-                                               std::span<const std::uint8_t> skip, double qLow, double qHigh) {
+                                               std::span<const std::uint8_t> skip, double qLow,
+                                               double qHigh) {
     std::vector<std::int32_t> sorted = keptValues(values, skip);
     if (sorted.empty())
         return std::nullopt;

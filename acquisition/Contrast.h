@@ -17,8 +17,8 @@ struct QuantilePair {
     double low = 0;
     double high = 0;
 };
-std::optional<QuantilePair> quantiles(std::span<const std::int32_t> values, std::span<const std::uint8_t> skip,
-                                      double qLow, double qHigh);
+std::optional<QuantilePair> quantiles(std::span<const std::int32_t> values,
+                                      std::span<const std::uint8_t> skip, double qLow, double qHigh);
 
 // The same from a sorted copy: the reference the selection above matches exactly.
 std::optional<QuantilePair> quantilesReference(std::span<const std::int32_t> values,

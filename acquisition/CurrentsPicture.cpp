@@ -67,7 +67,8 @@ const QString mapKey = QStringLiteral("Quorin colour map");
 void setShownScale(QImage& picture, const ShownScale& shown) {
     picture.setText(lowKey, QString::number(shown.scale.low, 'g', 17));
     picture.setText(highKey, QString::number(shown.scale.high, 'g', 17));
-    picture.setText(mapKey, shown.map == ColourMap::Viridis ? QStringLiteral("viridis") : QStringLiteral("grey"));
+    picture.setText(mapKey,
+                    shown.map == ColourMap::Viridis ? QStringLiteral("viridis") : QStringLiteral("grey"));
 }
 
 std::optional<ShownScale> shownScaleOf(const QImage& picture) {
@@ -76,7 +77,8 @@ std::optional<ShownScale> shownScaleOf(const QImage& picture) {
     const double high = picture.text(highKey).toDouble(&highOk);
     if (!lowOk || !highOk)
         return std::nullopt;
-    return ShownScale{{low, high}, picture.text(mapKey) == QLatin1String("grey") ? ColourMap::Grey : ColourMap::Viridis};
+    return ShownScale{{low, high},
+                      picture.text(mapKey) == QLatin1String("grey") ? ColourMap::Grey : ColourMap::Viridis};
 }
 
 double nanoAmperesPerCode(const Conversion& conversion) {
@@ -101,7 +103,8 @@ CurrentsFrame CurrentsPicture::render(const CapturedFramePtr& frame, const Pictu
     if (dark) {
         const std::uint32_t* d = dark->data();
         for (std::size_t p = 0; p < frame::pixelCount; ++p)
-            values_[p] = static_cast<std::int32_t>(sums[p]) - k * static_cast<std::int32_t>(signalCodes(d[p]));
+            values_[p] =
+                static_cast<std::int32_t>(sums[p]) - k * static_cast<std::int32_t>(signalCodes(d[p]));
     } else {
         std::copy(sums, sums + frame::pixelCount, values_.begin());
     }
@@ -127,8 +130,9 @@ CurrentsFrame CurrentsPicture::render(const CapturedFramePtr& frame, const Pictu
     return result;
 }
 
-CurrentsFrame renderCurrentsReference(std::span<const CapturedFramePtr> frames, const PictureSettings& settings,
-                                      std::optional<QuantilePair> smoothed, cv::Mat& indices) {
+CurrentsFrame renderCurrentsReference(std::span<const CapturedFramePtr> frames,
+                                      const PictureSettings& settings, std::optional<QuantilePair> smoothed,
+                                      cv::Mat& indices) {
     const auto k = static_cast<std::int32_t>(frames.size());
     std::vector<std::int32_t> values(frame::pixelCount);
     std::vector<std::uint8_t> skip(frame::pixelCount), saturated(frame::pixelCount);
@@ -146,8 +150,8 @@ CurrentsFrame renderCurrentsReference(std::span<const CapturedFramePtr> frames, 
     ContrastSmoother smoother;
     smoother.set(smoothed);
     CurrentsFrame result;
-    result.percentiles = inNanoAmperes(
-        quantilesReference(values, skip, contrastLowQuantile, contrastHighQuantile), perValue);
+    result.percentiles =
+        inNanoAmperes(quantilesReference(values, skip, contrastLowQuantile, contrastHighQuantile), perValue);
     result.scale = scaleFor(settings, result.percentiles, smoother, conversion);
     const LevelMapping mapping = levelMapping(result.scale, perValue);
     indices.create(frame::side, frame::side, CV_8UC1);

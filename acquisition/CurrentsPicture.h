@@ -74,8 +74,9 @@ private:
 // The same picture made plainly from the frames of the mean (oldest first): each pixel summed over
 // them, the percentiles from a sorted copy, the smoothing continued from `smoothed`. The reference
 // render matches byte for byte.
-CurrentsFrame renderCurrentsReference(std::span<const CapturedFramePtr> frames, const PictureSettings& settings,
-                                      std::optional<QuantilePair> smoothed, cv::Mat& indices);
+CurrentsFrame renderCurrentsReference(std::span<const CapturedFramePtr> frames,
+                                      const PictureSettings& settings, std::optional<QuantilePair> smoothed,
+                                      cv::Mat& indices);
 
 // The scale and map a presentation image of the currents picture was made with, carried by the image
 // (as its orientation is), so the colour bar beside a picture always tells that picture's scale.

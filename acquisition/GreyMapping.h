@@ -12,7 +12,7 @@
 
 namespace quorin {
 
-using RawFrame = std::span<const std::uint8_t, frame::frameBytes>; // as the board sent it
+using RawFrame = std::span<const std::uint8_t, frame::frameBytes>;      // as the board sent it
 using FrameSamples = std::span<const std::uint32_t, frame::pixelCount>; // decoded, in pixel order
 
 // Grey level of one sample: samples at or below zero signal count as 4096; a pixel narrower than

@@ -30,8 +30,8 @@ Taps enlargingTaps(int source, int destination) {
 }
 
 inline std::uint8_t blend(std::uint8_t a, std::uint8_t b, std::uint16_t weight) {
-    return static_cast<std::uint8_t>(
-        static_cast<std::uint16_t>(a * (256 - weight) + b * weight) >> 8); // at most 255 × 256
+    return static_cast<std::uint8_t>(static_cast<std::uint16_t>(a * (256 - weight) + b * weight) >>
+                                     8); // at most 255 × 256
 }
 
 // Rows are kept padded to whole blocks of vector width.
@@ -66,8 +66,8 @@ void blendRow(const std::uint8_t* upperLeft, const std::uint8_t* lowerLeft, cons
     }
 #else
     for (std::size_t i = 0; i < bytes; ++i)
-        out[i] = blend(blend(upperLeft[i], lowerLeft[i], weightDown), blend(upperRight[i], lowerRight[i], weightDown),
-                       weightAcross[i]);
+        out[i] = blend(blend(upperLeft[i], lowerLeft[i], weightDown),
+                       blend(upperRight[i], lowerRight[i], weightDown), weightAcross[i]);
 #endif
 }
 
@@ -83,8 +83,7 @@ void greyToRgb32(const std::uint8_t* grey, std::size_t pixels, std::uint32_t* ou
             cv::v_expand(halves[h], quarters[0], quarters[1]);
             for (int q = 0; q < 2; ++q) {
                 const cv::v_uint32x4 v = quarters[q];
-                cv::v_store(out + i + 8 * h + 4 * q,
-                            opaque | v | cv::v_shl<8>(v) | cv::v_shl<16>(v));
+                cv::v_store(out + i + 8 * h + 4 * q, opaque | v | cv::v_shl<8>(v) | cv::v_shl<16>(v));
             }
         }
     }
@@ -125,7 +124,8 @@ void enlarge(const cv::Mat& picture, int side, QImage& out) {
     }
     std::vector<std::uint8_t> line(paddedBytes);
     for (int y = 0; y < side; ++y) {
-        const std::size_t upper = static_cast<std::size_t>(down.first[static_cast<std::size_t>(y)]) * paddedBytes;
+        const std::size_t upper =
+            static_cast<std::size_t>(down.first[static_cast<std::size_t>(y)]) * paddedBytes;
         const auto weightDown = static_cast<std::uint16_t>(down.weight[static_cast<std::size_t>(y)]);
         const std::size_t lower = weightDown == 0 ? upper : upper + paddedBytes;
         blendRow(left.data() + upper, left.data() + lower, right.data() + upper, right.data() + lower,

@@ -224,8 +224,8 @@ private:
     cv::Mat oriented_;
     cv::Mat orientScratch_;
     quorin::CurrentsPicture currents_;
-    cv::Mat indices_;         // the currents picture's colour indices, board order, then oriented
+    cv::Mat indices_; // the currents picture's colour indices, board order, then oriented
     cv::Mat orientedIndices_;
-    cv::Mat colours_;         // oriented, B G R 255
+    cv::Mat colours_;           // oriented, B G R 255
     cv::Mat shownForRecording_; // oriented, B G R
 };

@@ -107,7 +107,8 @@ bool ReferenceCollector::add(Reference kind, FrameSamples frame, Conversion conv
         slot_ = 0;
     kind_ = kind;
     conversion_ = conversion;
-    std::copy(frame.begin(), frame.end(), store_.begin() + slot_ * static_cast<std::ptrdiff_t>(frame::pixelCount));
+    std::copy(frame.begin(), frame.end(),
+              store_.begin() + slot_ * static_cast<std::ptrdiff_t>(frame::pixelCount));
     if (++slot_ < referenceFrames)
         return false;
     slot_ = 0;

@@ -36,8 +36,8 @@ void levelsFromMeans(std::span<const std::uint32_t> means, double factor, std::s
 
 class ReferenceCollector {
 public:
-    // Stores the frame's samples, taken with `conversion`, in the next slot. Returns true on the 15th frame, when
-    // means() holds the trimmed means and the next frame starts a new collection. A frame of the other
+    // Stores the frame's samples, taken with `conversion`, in the next slot. Returns true on the 15th frame,
+    // when means() holds the trimmed means and the next frame starts a new collection. A frame of the other
     // kind than the samples already stored, or taken at another range or integration time, starts the
     // collection afresh, so a reference never mixes frames of different settings.
     bool add(Reference kind, FrameSamples frame, Conversion conversion);

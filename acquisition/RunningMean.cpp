@@ -30,7 +30,7 @@ void RunningMean::add(CapturedFramePtr frame, int length) {
         for (std::size_t p = 0; p < frame::pixelCount; ++p) {
             sums_[p] += signalCodes(entering[p]) - signalCodes(leaving[p]);
             saturated_[p] += static_cast<std::uint8_t>((entering[p] >= frame::fullScale) -
-                                                        (leaving[p] >= frame::fullScale));
+                                                       (leaving[p] >= frame::fullScale));
         }
         frames_.pop_front();
     }

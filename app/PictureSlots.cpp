@@ -22,7 +22,8 @@ namespace {
 
 constexpr int averagingChoices[] = {1, 2, 4, 8, 16}; // the items of comboAveraging
 
-template <typename W> W* placed(QWidget* parent, const char* name, const QRect& geometry, const QString& text = {}) {
+template <typename W>
+W* placed(QWidget* parent, const char* name, const QRect& geometry, const QString& text = {}) {
     auto* w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(geometry);
@@ -43,15 +44,17 @@ void Quorin_Interface::setupPicturePanel() {
     picturePanel = placed<QWidget>(this, "picturePanel", {430, 150, 380, 270});
     picturePanel->setAttribute(Qt::WA_StyledBackground);
     picturePanel->setStyleSheet(QStringLiteral("#picturePanel { %1 }").arg(quorin::styles::floatingPanel));
-    auto* title = placed<QLabel>(picturePanel, "label_picture", {130, 15, 120, 20}, QStringLiteral("Picture"));
+    auto* title =
+        placed<QLabel>(picturePanel, "label_picture", {130, 15, 120, 20}, QStringLiteral("Picture"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("QLabel { color: #8c6927; font-weight: bold; font-size: 18px; }"));
     pushButton_pictureClose = placed<QPushButton>(picturePanel, "pushButton_pictureClose", {340, 15, 16, 16});
     pushButton_pictureClose->setStyleSheet(quorin::styles::imageButton(QStringLiteral("close.png")));
 
-    radioGreyLevels =
-        placed<QRadioButton>(picturePanel, "radioGreyLevels", {40, 50, 140, 22}, QStringLiteral("Grey levels"));
-    radioCurrents = placed<QRadioButton>(picturePanel, "radioCurrents", {190, 50, 140, 22}, QStringLiteral("Currents"));
+    radioGreyLevels = placed<QRadioButton>(picturePanel, "radioGreyLevels", {40, 50, 140, 22},
+                                           QStringLiteral("Grey levels"));
+    radioCurrents =
+        placed<QRadioButton>(picturePanel, "radioCurrents", {190, 50, 140, 22}, QStringLiteral("Currents"));
     auto* mode = new QButtonGroup(picturePanel);
     mode->addButton(radioGreyLevels);
     mode->addButton(radioCurrents);
@@ -63,7 +66,8 @@ void Quorin_Interface::setupPicturePanel() {
     comboColourMap->setStyleSheet(quorin::styles::comboBox);
 
     placed<QLabel>(picturePanel, "label_contrast", {40, 122, 120, 20}, QStringLiteral("Contrast"));
-    radioContrastAuto = placed<QRadioButton>(picturePanel, "radioContrastAuto", {170, 122, 70, 20}, QStringLiteral("Auto"));
+    radioContrastAuto =
+        placed<QRadioButton>(picturePanel, "radioContrastAuto", {170, 122, 70, 20}, QStringLiteral("Auto"));
     radioContrastFixed =
         placed<QRadioButton>(picturePanel, "radioContrastFixed", {250, 122, 80, 20}, QStringLiteral("Fixed"));
     auto* contrast = new QButtonGroup(picturePanel);
@@ -79,21 +83,24 @@ void Quorin_Interface::setupPicturePanel() {
     placed<QLabel>(picturePanel, "label_contrastUnit", {230, 152, 24, 24}, QStringLiteral("nA"));
     for (QLineEdit* edge : {lineEdit_contrastLow, lineEdit_contrastHigh})
         edge->setValidator(numbers);
-    pushButton_fromFrame =
-        placed<QPushButton>(picturePanel, "pushButton_fromFrame", {258, 152, 100, 24}, QStringLiteral("From frame"));
-    pushButton_fromFrame->setStyleSheet(quorin::styles::settingButton +
-                                        QStringLiteral("QPushButton:disabled { background-color: #66896827; }"));
+    pushButton_fromFrame = placed<QPushButton>(picturePanel, "pushButton_fromFrame", {258, 152, 100, 24},
+                                               QStringLiteral("From frame"));
+    pushButton_fromFrame->setStyleSheet(
+        quorin::styles::settingButton +
+        QStringLiteral("QPushButton:disabled { background-color: #66896827; }"));
     pushButton_fromFrame->setToolTip(QStringLiteral("The 0.5 and 99.5 percentiles of the picture now shown"));
 
     placed<QLabel>(picturePanel, "label_averaging", {40, 192, 120, 20}, QStringLiteral("Averaging"));
     comboAveraging = placed<QComboBox>(picturePanel, "comboAveraging", {170, 190, 150, 24});
     for (const int frames : averagingChoices)
-        comboAveraging->addItem(frames == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(frames));
+        comboAveraging->addItem(frames == 1 ? QStringLiteral("1 frame")
+                                            : QStringLiteral("%1 frames").arg(frames));
     comboAveraging->setStyleSheet(quorin::styles::comboBox);
-    checkBox_subtractDark =
-        placed<QCheckBox>(picturePanel, "checkBox_subtractDark", {40, 228, 200, 22}, QStringLiteral("Subtract dark"));
+    checkBox_subtractDark = placed<QCheckBox>(picturePanel, "checkBox_subtractDark", {40, 228, 200, 22},
+                                              QStringLiteral("Subtract dark"));
     checkBox_subtractDark->setStyleSheet(quorin::styles::checkBox);
-    checkBox_subtractDark->setToolTip(QStringLiteral("Each pixel's current less its current in the Full-OFF reference"));
+    checkBox_subtractDark->setToolTip(
+        QStringLiteral("Each pixel's current less its current in the Full-OFF reference"));
     picturePanel->hide();
 
     colourBar = new ColourBar(this);
@@ -109,7 +116,8 @@ void Quorin_Interface::setupPicturePanel() {
                 applyPictureSettings();
         });
     for (QComboBox* choice : {comboColourMap, comboAveraging})
-        connect(choice, qOverload<int>(&QComboBox::currentIndexChanged), this, &Quorin_Interface::applyPictureSettings);
+        connect(choice, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &Quorin_Interface::applyPictureSettings);
     for (QLineEdit* edge : {lineEdit_contrastLow, lineEdit_contrastHigh})
         connect(edge, &QLineEdit::editingFinished, this, &Quorin_Interface::applyPictureSettings);
     connect(checkBox_subtractDark, &QCheckBox::toggled, this, &Quorin_Interface::applyPictureSettings);
@@ -117,24 +125,24 @@ void Quorin_Interface::setupPicturePanel() {
 }
 
 void Quorin_Interface::showPictureView(const quorin::SettingsModel::PictureView& view) {
-    const QSignalBlocker blockers[] = {QSignalBlocker(radioGreyLevels), QSignalBlocker(radioCurrents),
-                                       QSignalBlocker(comboColourMap), QSignalBlocker(radioContrastAuto),
-                                       QSignalBlocker(radioContrastFixed), QSignalBlocker(lineEdit_contrastLow),
-                                       QSignalBlocker(lineEdit_contrastHigh), QSignalBlocker(comboAveraging),
-                                       QSignalBlocker(checkBox_subtractDark)};
+    const QSignalBlocker blockers[] = {
+        QSignalBlocker(radioGreyLevels),       QSignalBlocker(radioCurrents),
+        QSignalBlocker(comboColourMap),        QSignalBlocker(radioContrastAuto),
+        QSignalBlocker(radioContrastFixed),    QSignalBlocker(lineEdit_contrastLow),
+        QSignalBlocker(lineEdit_contrastHigh), QSignalBlocker(comboAveraging),
+        QSignalBlocker(checkBox_subtractDark)};
     (view.currents ? radioCurrents : radioGreyLevels)->setChecked(true);
     comboColourMap->setCurrentIndex(view.greyMap ? 1 : 0);
     (view.fixedContrast ? radioContrastFixed : radioContrastAuto)->setChecked(true);
     lineEdit_contrastLow->setText(nanoAmperesText(view.low));
     lineEdit_contrastHigh->setText(nanoAmperesText(view.high));
     const auto* choice = std::find(std::begin(averagingChoices), std::end(averagingChoices), view.averaging);
-    comboAveraging->setCurrentIndex(choice == std::end(averagingChoices)
-                                        ? 0
-                                        : static_cast<int>(choice - std::begin(averagingChoices)));
+    comboAveraging->setCurrentIndex(
+        choice == std::end(averagingChoices) ? 0 : static_cast<int>(choice - std::begin(averagingChoices)));
     checkBox_subtractDark->setChecked(view.subtractDark);
     for (QWidget* currentsOnly : std::initializer_list<QWidget*>{
-             comboColourMap, radioContrastAuto, radioContrastFixed, lineEdit_contrastLow, lineEdit_contrastHigh,
-             pushButton_fromFrame, comboAveraging, checkBox_subtractDark})
+             comboColourMap, radioContrastAuto, radioContrastFixed, lineEdit_contrastLow,
+             lineEdit_contrastHigh, pushButton_fromFrame, comboAveraging, checkBox_subtractDark})
         currentsOnly->setEnabled(view.currents);
 }
 

@@ -210,8 +210,8 @@ protected:
     QCheckBox* checkBox_Data = nullptr;
     QCheckBox* checkBox_Video = nullptr;
     QCheckBox* checkBox_Picture = nullptr;
-    QCheckBox* checkBox_CSV = nullptr;  // the two CSV data files; checked at start
-    QCheckBox* checkBox_HDF5 = nullptr; // the HDF5 recording file
+    QCheckBox* checkBox_CSV = nullptr;     // the two CSV data files; checked at start
+    QCheckBox* checkBox_HDF5 = nullptr;    // the HDF5 recording file
     QCheckBox* checkBox_AsShown = nullptr; // pictures and video as the picture is shown (in colour)
     QPushButton* pushButton_save_confirm = nullptr;
 

@@ -26,7 +26,8 @@ LevelMaps spreadMaps() {
 
 } // namespace
 
-CalibratedScene::CalibratedScene() : bytes(frame::frameBytes), decoded(frame::pixelCount), maps(spreadMaps()) {
+CalibratedScene::CalibratedScene()
+    : bytes(frame::frameBytes), decoded(frame::pixelCount), maps(spreadMaps()) {
     std::mt19937 random(5);
     for (std::size_t p = 0; p < frame::pixelCount; ++p) {
         const std::uint32_t sample = 3000 + random() % 1000000;

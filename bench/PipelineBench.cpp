@@ -1,10 +1,10 @@
 // The per-frame work of the acquisition thread: grey mapping, orientation, the 15th-frame
 // evaluation of a reference collection, and the whole hand-over from four complete blocks to the
 // emit. Each fast path is checked byte for byte against its reference before it is timed.
-#include "bench/BenchSupport.h"
 #include "acquisition/Orientation.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "acquisition/ReferenceCollection.h"
+#include "bench/BenchSupport.h"
 
 #include <opencv2/core.hpp>
 

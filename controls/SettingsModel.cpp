@@ -63,8 +63,7 @@ SettingsModel::PictureView loadPictureView(const QJsonObject& object) {
         view.low = low;
         view.high = high;
     }
-    const int averaging =
-        choiceOf(object, averagingKey, {"1", "2", "4", "8", "16"});
+    const int averaging = choiceOf(object, averagingKey, {"1", "2", "4", "8", "16"});
     view.averaging = averaging < 0 ? 1 : 1 << averaging;
     view.subtractDark = choiceOf(object, subtractDarkKey, {QStringLiteral("true")}) == 0;
     return view;

@@ -1,9 +1,9 @@
 // The currents picture's parts: the enlargement of the presentation image against Qt's, the
 // percentiles against a sorted copy, the smoothing, the running mean, the scale's round values, the
 // colour maps, and the whole picture against its plain reference.
+#include "acquisition/CurrentsPicture.h"
 #include "acquisition/ColourMap.h"
 #include "acquisition/Contrast.h"
-#include "acquisition/CurrentsPicture.h"
 #include "acquisition/PictureScaling.h"
 
 #include <opencv2/core.hpp>
@@ -17,7 +17,8 @@ using namespace quorin;
 
 namespace {
 
-CapturedFramePtr frameOf(std::vector<std::uint32_t> samples, Conversion conversion = {}, std::uint64_t capture = 1) {
+CapturedFramePtr frameOf(std::vector<std::uint32_t> samples, Conversion conversion = {},
+                         std::uint64_t capture = 1) {
     auto f = std::make_shared<CapturedFrame>();
     f->samples = std::move(samples);
     f->conversion = conversion;
@@ -48,7 +49,8 @@ TEST(PictureScaling, EnlargesAsQtDoesPixelForPixel) {
                         picture.at<cv::Vec4b>(r, c)[3] = 255;
             const QImage fast = smoothEnlarged(picture, side);
             EXPECT_EQ(fast.format(), QImage::Format_RGB32);
-            EXPECT_TRUE(fast == smoothEnlargedReference(picture, side)) << "type " << type << " side " << side;
+            EXPECT_TRUE(fast == smoothEnlargedReference(picture, side))
+                << "type " << type << " side " << side;
         }
 }
 
@@ -128,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaleTicksCases,
 
 TEST(ColourMaps, EndsAndSaturation) {
     const Palette& viridis = palette(ColourMap::Viridis);
-    EXPECT_EQ(viridis[firstLevelIndex], 0xFF440154u); // viridis starts dark purple
+    EXPECT_EQ(viridis[firstLevelIndex], 0xFF440154u);                  // viridis starts dark purple
     EXPECT_EQ(viridis[firstLevelIndex + levelCount - 1], 0xFFFDE725u); // and ends yellow
     const Palette& grey = palette(ColourMap::Grey);
     EXPECT_EQ(grey[firstLevelIndex], 0xFF000000u);
@@ -203,7 +205,8 @@ TEST(CurrentsPicture, FixedScaleMapsCurrentsToLevels) {
     settings.dark = std::make_shared<const std::vector<std::uint32_t>>(frame::pixelCount, codeFor(5));
     picture.render(frameOf(samples), settings, indices);
     EXPECT_EQ(indices.ptr<std::uint8_t>()[5], firstLevelIndex) << "5 nA less its dark of 5 nA";
-    EXPECT_EQ(indices.ptr<std::uint8_t>()[2], firstLevelIndex + levelCount - 1) << "30 less 5 is 25 nA, beyond 10";
+    EXPECT_EQ(indices.ptr<std::uint8_t>()[2], firstLevelIndex + levelCount - 1)
+        << "30 less 5 is 25 nA, beyond 10";
 }
 
 // Noisy frames with a dark, defects and saturated pixels, automatic and fixed, through several means
@@ -232,15 +235,17 @@ TEST(CurrentsPicture, MatchesThePlainReference) {
         const Conversion conversion = i < 14 ? Conversion{25, 180} : Conversion{4, 400};
         std::vector<std::uint32_t> samples(frame::pixelCount);
         for (std::size_t p = 0; p < frame::pixelCount; ++p)
-            samples[p] = p % 1009 == static_cast<std::size_t>(i) ? frame::fullScale : scene[p] + random() % 512 - 256;
+            samples[p] =
+                p % 1009 == static_cast<std::size_t>(i) ? frame::fullScale : scene[p] + random() % 512 - 256;
         const std::optional<QuantilePair> before = picture.smoothed();
         // The smoothing goes on within a run of automatic frames of one conversion and one dark.
-        const bool continues = picture.mean().count() > 0 && picture.mean().newest()->conversion == conversion &&
-                               i != 5 && i % 7 != 0;
+        const bool continues = picture.mean().count() > 0 &&
+                               picture.mean().newest()->conversion == conversion && i != 5 && i % 7 != 0;
         const CurrentsFrame fast = picture.render(frameOf(samples, conversion), settings, indices);
-        const std::vector<CapturedFramePtr> held(picture.mean().frames().begin(), picture.mean().frames().end());
-        const CurrentsFrame reference = renderCurrentsReference(
-            held, settings, continues ? before : std::nullopt, expected);
+        const std::vector<CapturedFramePtr> held(picture.mean().frames().begin(),
+                                                 picture.mean().frames().end());
+        const CurrentsFrame reference =
+            renderCurrentsReference(held, settings, continues ? before : std::nullopt, expected);
         ASSERT_TRUE(identical(indices, expected)) << "frame " << i;
         EXPECT_EQ(fast.scale, reference.scale) << "frame " << i;
         ASSERT_EQ(fast.percentiles.has_value(), reference.percentiles.has_value());

@@ -106,9 +106,9 @@ TEST_F(PictureView, GreyLevelsIsTheDefaultByteForByte) {
     cv::Mat grey, oriented;
     buildGreyFrameReference(FrameSamples(samples.data(), frame::pixelCount), *thread().levelMaps(), grey);
     orientFrameReference(grey, {}, oriented);
-    const QImage expected = QImage(oriented.data, 256, 256, static_cast<int>(oriented.step), QImage::Format_Indexed8)
-                                .scaled(presentationSide, presentationSide, Qt::IgnoreAspectRatio,
-                                        Qt::SmoothTransformation);
+    const QImage expected =
+        QImage(oriented.data, 256, 256, static_cast<int>(oriented.step), QImage::Format_Indexed8)
+            .scaled(presentationSide, presentationSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_TRUE(lastImage == expected);
     EXPECT_FALSE(shownScaleOf(lastImage));
     EXPECT_FALSE(visible("colourBar"));
@@ -251,8 +251,8 @@ TEST_F(PictureView, RecordAsShownWritesThePictureInColour) {
         ASSERT_TRUE(waitFor([this] { return !thread().isSavePicture() && !thread().isSaveData(); }));
         clickCapture();
         const QString name = asShown ? "shown" : "grey";
-        const cv::Mat png =
-            cv::imread(workDir().filePath(name + "pic/" + name + "_1.png").toStdString(), cv::IMREAD_UNCHANGED);
+        const cv::Mat png = cv::imread(workDir().filePath(name + "pic/" + name + "_1.png").toStdString(),
+                                       cv::IMREAD_UNCHANGED);
         ASSERT_FALSE(png.empty());
         EXPECT_EQ(png.channels(), asShown ? 3 : 1);
         EXPECT_EQ(png.size(), cv::Size(256, 256));
