@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int stripWidth = 10;
@@ -52,11 +54,25 @@ void ColourBar::paintEvent(QPaintEvent*) {
     const double low = shown_->scale.low, high = shown_->scale.high;
     const int textLeft = stripWidth + 3;
     const int lineHeight = painter.fontMetrics().height();
+    int widest = 0;
+    for (const QString& label : labels_)
+        widest = std::max(widest, painter.fontMetrics().horizontalAdvance(label));
+    // Where the values do not fit across the room beside the bar, they run along it, bottom to top.
+    const bool along = widest > width() - textLeft;
     for (std::size_t i = 0; i < ticks_.values.size(); ++i) {
         const double share = high > low ? (ticks_.values[i] - low) / (high - low) : 0.5;
         const int y = area.bottom() - static_cast<int>(share * (area.height() - 1));
-        painter.drawText(QRect(textLeft, y - lineHeight / 2, width() - textLeft, lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, labels_[static_cast<int>(i)]);
+        const QString& label = labels_[static_cast<int>(i)];
+        if (!along) {
+            painter.drawText(QRect(textLeft, y - lineHeight / 2, width() - textLeft, lineHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter, label);
+            continue;
+        }
+        painter.save();
+        painter.translate(textLeft, y);
+        painter.rotate(-90);
+        painter.drawText(QRect(-widest / 2, 0, widest, lineHeight), Qt::AlignCenter, label);
+        painter.restore();
     }
     painter.drawText(QRect(0, height() - unitHeight, width(), unitHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("nA"));

@@ -45,6 +45,8 @@ std::array<QString, SettingsModel::keyCount> buildKeys() {
 const QLatin1String pictureKey("picture"), colourMapKey("colourMap"), contrastKey("contrast"),
     contrastLowKey("contrastLow"), contrastHighKey("contrastHigh"), averagingKey("averaging"),
     subtractDarkKey("subtractDark");
+const QStringList allPictureKeys{pictureKey,      colourMapKey, contrastKey,    contrastLowKey,
+                                 contrastHighKey, averagingKey, subtractDarkKey};
 
 // The text of a member if it is one of `choices`, else none.
 int choiceOf(const QJsonObject& object, QLatin1String key, const QStringList& choices) {
@@ -80,6 +82,10 @@ void savePictureView(const SettingsModel::PictureView& view, QJsonObject& object
 }
 
 } // namespace
+
+const QStringList& SettingsModel::pictureKeys() {
+    return allPictureKeys;
+}
 
 const std::array<QString, SettingsModel::keyCount>& SettingsModel::keys() {
     static const auto keys = buildKeys();

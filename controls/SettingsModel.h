@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <bitset>
@@ -56,6 +57,7 @@ public:
         bool subtractDark = false; // "subtractDark": "true" / "false"
         bool operator==(const PictureView&) const = default;
     };
+    static const QStringList& pictureKeys(); // in the order of the fields above
     const PictureView& pictureView() const { return picture_; }
     void setPictureView(const PictureView& view) { picture_ = view; }
 
