@@ -30,6 +30,8 @@ void Quorin_Interface::referenceTaken(quorin::Reference kind) {
     const QString stampPath = quorin::referenceStampPath();
     if (!quorin::writeReferenceStamp(stampPath, kind, boardStampNow()))
         quorin::dialogs::message(QStringLiteral("Cannot write ") + stampPath);
+    if (kind == quorin::Reference::FullOff)
+        applyPictureSettings(); // a dark being subtracted is this one from now on
     evaluatePixelHealth();
 }
 
@@ -49,6 +51,7 @@ void Quorin_Interface::usePixelHealth(std::shared_ptr<const quorin::measure::Pix
                                       const QString& origin) {
     pixelHealth = std::move(health);
     measurementsWindow->pixelHealth()->showHealth(pixelHealth, origin);
+    applyPictureSettings(); // its defects are left out of the automatic contrast
     if (defectCorrectionButton->isChecked())
         videoThread->setDefectCorrection(
             std::make_shared<const quorin::DefectCorrection>(pixelHealth->defectMask()));
