@@ -8,11 +8,12 @@
 namespace quorin {
 namespace {
 
-void mapScalar(RawFrame frame, const LevelMaps& maps, std::uint8_t* out, std::size_t from, std::size_t to) {
+void mapScalar(FrameSamples samples, const LevelMaps& maps, std::uint8_t* out, std::size_t from,
+               std::size_t to) {
     const auto& lower = maps.minMap();
     const auto& upper = maps.maxMap();
     for (std::size_t p = from; p < to; ++p)
-        out[p] = greyLevel(frame::decodeSample(&frame[p * frame::sampleBytes]), lower[p], upper[p]);
+        out[p] = greyLevel(samples[p], lower[p], upper[p]);
 }
 
 #ifdef QUORIN_GREY_AVX2
@@ -22,7 +23,7 @@ void mapScalar(RawFrame frame, const LevelMaps& maps, std::uint8_t* out, std::si
 // where they do not (a quotient within rounding distance of an integer), or where d × 255 would
 // wrap in 32 bits, take the scalar path, so the output is the scalar output byte for byte.
 // Returns whether all eight are exact; their levels go to `low` and `high` (four each, 32-bit).
-__attribute__((target("avx2"))) bool mapEight(const std::uint8_t* samples, const std::uint32_t* lower,
+__attribute__((target("avx2"))) bool mapEight(const std::uint32_t* samples, const std::uint32_t* lower,
                                               const float* scale, __m128i& low, __m128i& high) {
     const __m256i zeroSignal = _mm256_set1_epi32(static_cast<int>(frame::zeroSignal));
     const __m256i noWrap = _mm256_set1_epi32(static_cast<int>(0xFFFFFFFFu / 255u)); // d above wraps d × 255
@@ -42,15 +43,14 @@ __attribute__((target("avx2"))) bool mapEight(const std::uint8_t* samples, const
     return _mm256_movemask_epi8(exact) == -1;
 }
 
-__attribute__((target("avx2"))) void mapAvx2(RawFrame frame, const LevelMaps& maps, std::uint8_t* out) {
+__attribute__((target("avx2"))) void mapAvx2(FrameSamples frame, const LevelMaps& maps, std::uint8_t* out) {
     const std::uint32_t* lower = maps.minMap().data();
     const float* scale = maps.greyScale().data();
-    const std::uint8_t* samples = frame.data(); // x86 is little-endian: the bytes are the samples
+    const std::uint32_t* samples = frame.data();
     for (std::size_t p = 0; p < frame::pixelCount; p += 16) {
         __m128i a0, a1, b0, b1;
-        const bool exactA = mapEight(samples + p * frame::sampleBytes, lower + p, scale + p, a0, a1);
-        const bool exactB =
-            mapEight(samples + (p + 8) * frame::sampleBytes, lower + p + 8, scale + p + 8, b0, b1);
+        const bool exactA = mapEight(samples + p, lower + p, scale + p, a0, a1);
+        const bool exactB = mapEight(samples + p + 8, lower + p + 8, scale + p + 8, b0, b1);
         // Negative quotients (below the lower level) saturate to 0 in the unsigned pack.
         const __m128i grey = _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(b0, b1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), grey);
@@ -69,7 +69,7 @@ bool haveAvx2() {
 
 } // namespace
 
-void buildGreyFrame(RawFrame frame, const LevelMaps& maps, cv::Mat& grey) {
+void buildGreyFrame(FrameSamples frame, const LevelMaps& maps, cv::Mat& grey) {
     grey.create(frame::side, frame::side, CV_8UC1);
 #ifdef QUORIN_GREY_AVX2
     if (haveAvx2()) {
@@ -80,16 +80,16 @@ void buildGreyFrame(RawFrame frame, const LevelMaps& maps, cv::Mat& grey) {
     mapScalar(frame, maps, grey.ptr<std::uint8_t>(), 0, frame::pixelCount);
 }
 
-cv::Mat buildGreyFrame(RawFrame frame, const LevelMaps& maps) {
+cv::Mat buildGreyFrame(FrameSamples frame, const LevelMaps& maps) {
     cv::Mat grey;
     buildGreyFrame(frame, maps, grey);
     return grey;
 }
 
-void buildGreyFrameReference(RawFrame frame, const LevelMaps& maps, cv::Mat& grey) {
+void buildGreyFrameReference(FrameSamples frame, const LevelMaps& maps, cv::Mat& grey) {
     grey.create(frame::side, frame::side, CV_8UC1);
     for (std::size_t p = 0; p < frame::pixelCount; ++p) {
-        const std::uint32_t a = frame::decodeSample(&frame[p * frame::sampleBytes]);
+        const std::uint32_t a = frame[p];
         grey.at<std::uint8_t>(static_cast<int>(p / frame::side), static_cast<int>(p % frame::side)) =
             greyLevel(a, maps.minMap()[p], maps.maxMap()[p]);
     }

@@ -1,4 +1,4 @@
-// From a raw frame to the 8-bit grey frame: every sample mapped between its pixel's lower and upper
+// From a decoded frame to the 8-bit grey frame: every sample mapped between its pixel's lower and upper
 // level.
 #pragma once
 
@@ -12,7 +12,8 @@
 
 namespace quorin {
 
-using RawFrame = std::span<const std::uint8_t, frame::frameBytes>;
+using RawFrame = std::span<const std::uint8_t, frame::frameBytes>;      // as the board sent it
+using FrameSamples = std::span<const std::uint32_t, frame::pixelCount>; // decoded, in pixel order
 
 // Grey level of one sample: samples at or below zero signal count as 4096; a pixel narrower than
 // minimumGreyRange is white; below its lower level black; otherwise (d × 255) / range in unsigned
@@ -29,12 +30,13 @@ inline std::uint8_t greyLevel(std::uint32_t sample, std::uint32_t lower, std::ui
     return static_cast<std::uint8_t>(grey > 255 ? 255 : grey);
 }
 
-// The grey frame, 256 × 256 CV_8UC1. `grey` is (re)allocated only when it has another shape.
-void buildGreyFrame(RawFrame frame, const LevelMaps& maps, cv::Mat& grey);
-cv::Mat buildGreyFrame(RawFrame frame, const LevelMaps& maps);
+// The grey frame of a decoded frame, 256 × 256 CV_8UC1. `grey` is (re)allocated only when it has another
+// shape.
+void buildGreyFrame(FrameSamples samples, const LevelMaps& maps, cv::Mat& grey);
+cv::Mat buildGreyFrame(FrameSamples samples, const LevelMaps& maps);
 
 // The same mapping written plainly, pixel by pixel: the reference the fast path must match byte
 // for byte.
-void buildGreyFrameReference(RawFrame frame, const LevelMaps& maps, cv::Mat& grey);
+void buildGreyFrameReference(FrameSamples samples, const LevelMaps& maps, cv::Mat& grey);
 
 } // namespace quorin

@@ -1,6 +1,7 @@
 #include "acquisition/Orientation.h"
 
 #include "acquisition/FrameFormat.h"
+#include "acquisition/PictureScaling.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -108,10 +109,7 @@ const QString mirrorKey = QStringLiteral("Quorin mirror");
 } // namespace
 
 QImage presentationImage(const cv::Mat& oriented, Orientation orientation) {
-    const QImage frame(oriented.data, oriented.cols, oriented.rows, static_cast<int>(oriented.step),
-                       QImage::Format_Indexed8);
-    QImage picture =
-        frame.scaled(presentationSide, presentationSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage picture = smoothEnlarged(oriented, presentationSide);
     picture.setText(rotationKey, QString::number(orientation.rotation));
     picture.setText(mirrorKey, orientation.mirror ? QStringLiteral("1") : QStringLiteral("0"));
     return picture;

@@ -42,8 +42,9 @@ PixelPosition greyPosition(Orientation orientation, PixelPosition oriented);
 inline constexpr int presentationSide = 750;
 
 // The oriented frame as an 8-bit indexed image without colour table (Qt shows such an image as
-// grey), scaled smoothly to 750 × 750. The image carries `orientation`, the one it was made with, so
-// whoever shows or maps it later uses the picture's own (orientationOf).
+// grey), scaled smoothly to 750 × 750: the pixels QImage::scaled gives (smoothEnlarged). A CV_8UC4
+// oriented picture (the currents picture, B, G, R, 255) is enlarged alike. The image carries `orientation`,
+// the one it was made with, so whoever shows or maps it later uses the picture's own (orientationOf).
 QImage presentationImage(const cv::Mat& oriented, Orientation orientation = {});
 // The orientation a presentation image was made with; none for another image.
 std::optional<Orientation> orientationOf(const QImage& picture);

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -179,6 +181,7 @@ void Quorin_VideoThread::run() {
     // waiting there is not shown as this one's.
     const std::uint64_t capture = captures_.load(std::memory_order_relaxed);
     published_.reset();
+    averaged_.reset();
     framesReceived_.store(0, std::memory_order_relaxed);
     framesRestarted_.store(0, std::memory_order_relaxed);
     while (fetchFrame(assembler, readBuffer)) {
@@ -200,7 +203,7 @@ void Quorin_VideoThread::run() {
             for (const auto& queue : queues_)
                 queue->push(captured);
         }
-        emit labelUishow(processFrame(assembler.frame(), std::move(captured)));
+        emit labelUishow(processFrame(captured));
         std::this_thread::sleep_until(arrived + bounds::framePause);
         if (!running_.load(std::memory_order_relaxed))
             return;
@@ -291,30 +294,80 @@ void Quorin_VideoThread::reportSilence(bool silent) {
     emit boardSilence(silent);
 }
 
-QImage Quorin_VideoThread::processFrame(RawFrame frame, CapturedFramePtr captured) {
-    if (!captured)
-        captured = captureFrame(frame, {.samples = {},
-                                        .capture = 0,
-                                        .sequence = 0,
-                                        .time = std::chrono::steady_clock::now(),
-                                        .conversion = conversion(),
-                                        .orientation = orientation()});
-    collectReferences(frame, captured->conversion);
+QImage Quorin_VideoThread::processFrame(const CapturedFramePtr& captured) {
+    const FrameSamples samples(captured->samples.data(), frame::pixelCount);
+    collectReferences(samples, captured->conversion);
     if (recorder_.dataArmed())
-        recorder_.recordRawFrame(frame, captured);
-    buildGreyFrame(frame, *levelMaps(), grey_);
-    if (const auto correction = defectCorrection())
-        correction->apply(grey_);
-    orientFrame(grey_, captured->orientation, oriented_, orientScratch_);
+        recorder_.recordRawFrame(captured);
+    const PictureSettings settings = pictureSettings();
+    if (settings.currents) {
+        showCurrents(captured, settings);
+        return frameImage;
+    }
+    orientGreyFrame(*captured);
     if (recorder_.picturesArmed() || recorder_.videoArmed())
         recorder_.recordOrientedFrame(oriented_);
     frameImage = presentationImage(oriented_, captured->orientation);
+    if (publishAveraged_.load(std::memory_order_relaxed))
+        averaged_.publish(captured);
     return frameImage;
+}
+
+void Quorin_VideoThread::orientGreyFrame(const CapturedFrame& captured) {
+    buildGreyFrame(FrameSamples(captured.samples.data(), frame::pixelCount), *levelMaps(), grey_);
+    if (const auto correction = defectCorrection())
+        correction->apply(grey_);
+    orientFrame(grey_, captured.orientation, oriented_, orientScratch_);
+}
+
+// The currents through the colour map, oriented as the grey picture is. Recordings take it only when
+// armed "as shown"; otherwise they get the grey frame as ever.
+void Quorin_VideoThread::showCurrents(const CapturedFramePtr& captured, const PictureSettings& settings) {
+    const CurrentsFrame shown = currents_.render(captured, settings, indices_);
+    {
+        std::lock_guard lock(mapsMutex_);
+        lastPercentiles_ = shown.percentiles;
+    }
+    if (const auto correction = defectCorrection())
+        correction->apply(indices_);
+    orientFrame(indices_, captured->orientation, orientedIndices_, orientScratch_);
+    colours_.create(orientedIndices_.size(), CV_8UC4);
+    const Palette& colours = palette(settings.map);
+    std::transform(orientedIndices_.datastart, orientedIndices_.dataend, colours_.ptr<std::uint32_t>(),
+                   [&colours](std::uint8_t index) { return colours[index]; });
+    if (recorder_.picturesArmed() || recorder_.videoArmed()) {
+        if (recorder_.picturesAsShown()) {
+            cv::cvtColor(colours_, shownForRecording_, cv::COLOR_BGRA2BGR);
+            recorder_.recordOrientedFrame(shownForRecording_);
+        } else {
+            orientGreyFrame(*captured);
+            recorder_.recordOrientedFrame(oriented_);
+        }
+    }
+    frameImage = presentationImage(colours_, captured->orientation);
+    setShownScale(frameImage, {shown.scale, settings.map});
+    if (publishAveraged_.load(std::memory_order_relaxed))
+        averaged_.publish(currents_.mean().averagedFrame());
+}
+
+PictureSettings Quorin_VideoThread::pictureSettings() const {
+    std::lock_guard lock(mapsMutex_);
+    return picture_;
+}
+
+void Quorin_VideoThread::setPictureSettings(PictureSettings settings) {
+    std::lock_guard lock(mapsMutex_);
+    picture_ = std::move(settings);
+}
+
+std::optional<ColourScale> Quorin_VideoThread::lastPercentiles() const {
+    std::lock_guard lock(mapsMutex_);
+    return lastPercentiles_;
 }
 
 // Full-ON first: with both armed, Full-OFF collects once Full-ON has finished, so the two
 // references never share frames.
-void Quorin_VideoThread::collectReferences(RawFrame frame, Conversion conversion) {
+void Quorin_VideoThread::collectReferences(FrameSamples frame, Conversion conversion) {
     Reference kind;
     if (isGetMax.load(std::memory_order_acquire))
         kind = Reference::FullOn;

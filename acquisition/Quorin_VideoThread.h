@@ -4,6 +4,7 @@
 
 #include "acquisition/BlockAssembler.h"
 #include "acquisition/CapturedFrame.h"
+#include "acquisition/CurrentsPicture.h"
 #include "acquisition/DefectCorrection.h"
 #include "acquisition/FrameQueue.h"
 #include "acquisition/GreyMapping.h"
@@ -128,12 +129,18 @@ public:
     };
     std::vector<UnsavedReference> takeUnsavedReferences();
 
-    // Everything the loop does with one complete frame up to the emit: reference collections,
-    // grey mapping, orientation, recording hooks; returns the presentation image (also in
-    // frameImage), which carries the orientation it was made with. `captured`: the same frame as
-    // published, with its conversion and orientation; made here from the capture's when not given.
-    // Runs on the acquisition thread; public for the benchmarks.
-    QImage processFrame(quorin::RawFrame frame, quorin::CapturedFramePtr captured = {});
+    // How the next frame's picture is made ("Grey levels" unless told otherwise). Safe from any thread.
+    quorin::PictureSettings pictureSettings() const;
+    void setPictureSettings(quorin::PictureSettings settings);
+    // The percentiles of the last currents picture's values, unsmoothed (what "From frame" takes); none
+    // before the first. Safe from any thread.
+    std::optional<quorin::ColourScale> lastPercentiles() const;
+
+    // Everything the loop does with one complete frame, decoded once as published, up to the emit:
+    // reference collections, the grey or currents picture, orientation, recording hooks; returns the
+    // presentation image (also in frameImage), which carries the orientation (and a currents picture
+    // the scale) it was made with. Runs on the acquisition thread; public for the benchmarks.
+    QImage processFrame(const quorin::CapturedFramePtr& captured);
 
     quorin::Recorder& recorder() { return recorder_; }
 
@@ -147,6 +154,11 @@ public:
     void removeFrameQueue(const std::shared_ptr<quorin::FrameQueue>& queue);
     // The number of the capture started last (0 before the first); its frames carry it. Any thread.
     std::uint64_t captureNumber() const { return captures_.load(std::memory_order_relaxed); }
+    // The frames as the picture averages them (the running mean of a currents picture as a frame of
+    // codes; each frame as it is otherwise), published while asked for: what the Measurements window
+    // measures when it follows the picture.
+    quorin::LatestFrame& averagedFrames() { return averaged_; }
+    void setPublishAveraged(bool on) { publishAveraged_.store(on, std::memory_order_relaxed); }
     // Counts of the current (or last) capture, safe from any thread: complete frames, and frames
     // requested again (an over-full block or a silent board).
     std::uint64_t framesReceived() const { return framesReceived_.load(std::memory_order_relaxed); }
@@ -181,7 +193,9 @@ private:
     std::chrono::microseconds silenceBound() const;
     void requestBlock(int block);
     void restartFrame(quorin::BlockAssembler& assembler);
-    void collectReferences(quorin::RawFrame frame, quorin::Conversion conversion);
+    void collectReferences(quorin::FrameSamples samples, quorin::Conversion conversion);
+    void orientGreyFrame(const quorin::CapturedFrame& captured);
+    void showCurrents(const quorin::CapturedFramePtr& captured, const quorin::PictureSettings& settings);
     void finishCollection(quorin::Reference kind);
 
     // Set by the start protocol, cleared (release) as the loop returns: the start protocol's acquire
@@ -203,10 +217,14 @@ private:
     std::vector<float> offNoise_;
     std::shared_ptr<const quorin::DefectCorrection> correction_;
     std::vector<UnsavedReference> unsavedReferences_;
+    quorin::PictureSettings picture_;
+    std::optional<quorin::ColourScale> lastPercentiles_;
 
     quorin::LatestFrame published_;
     std::mutex queuesMutex_;
     std::vector<std::shared_ptr<quorin::FrameQueue>> queues_;
+    quorin::LatestFrame averaged_;
+    std::atomic<bool> publishAveraged_{false};
     std::atomic<std::uint64_t> captures_{0}; // captures started so far, counted by the start protocol
     std::atomic<std::uint64_t> framesReceived_{0};
     std::atomic<std::uint64_t> framesRestarted_{0};
@@ -227,4 +245,9 @@ private:
     cv::Mat grey_;
     cv::Mat oriented_;
     cv::Mat orientScratch_;
+    quorin::CurrentsPicture currents_;
+    cv::Mat indices_; // the currents picture's colour indices, board order, then oriented
+    cv::Mat orientedIndices_;
+    cv::Mat colours_;           // oriented, B G R 255
+    cv::Mat shownForRecording_; // oriented, B G R
 };

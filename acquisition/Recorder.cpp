@@ -68,6 +68,7 @@ void Recorder::arm(RecordingPlan plan) {
         requested_ = plan.frames;
     }
     if (plan.pictures) {
+        picturesAsShown_.store(plan.pictures->asShown, std::memory_order_release);
         videoArmed_.store(plan.pictures->video, std::memory_order_release);
         picturesArmed_.store(plan.pictures->pictures, std::memory_order_release);
     }
@@ -172,12 +173,13 @@ void Recorder::adoptArmedHdf5() {
     hdf5_ = std::move(armedHdf5_);
 }
 
-void Recorder::recordRawFrame(RawFrame frame, const CapturedFramePtr& captured) {
+void Recorder::recordRawFrame(const CapturedFramePtr& captured) {
     if (savedCount == 0)
         csvData_ = csvArmed_.load(std::memory_order_relaxed);
     adoptArmedHdf5();
     if (csvData_)
-        savedFrames.emplace_back(frame, captured->conversion);
+        savedFrames.emplace_back(FrameSamples(captured->samples.data(), frame::pixelCount),
+                                 captured->conversion);
     if (hdf5_) {
         if (!hdf5_->push(captured)) {
             hdf5Lost_ = true;

@@ -43,6 +43,7 @@ struct RecordingPlan {
     struct Pictures {
         bool pictures = false;
         bool video = false;
+        bool asShown = false; // the picture as the operator sees it, in colour; else the grey frame
     };
     std::optional<Pictures> pictures;
 };
@@ -119,13 +120,17 @@ public:
     };
     std::optional<EndedEarly> endEarly();
 
-    // The raw frame, before the grey mapping, and the same frame as published (which carries its
-    // conversion), while data are armed. Buffers the raw frame for the CSV files and hands the
-    // published one to the HDF5 writer without waiting; the N-th frame ends the recording: the CSV
-    // export and the closing of the HDF5 file go to the export worker.
-    void recordRawFrame(RawFrame frame, const CapturedFramePtr& captured);
+    // The frame as published (decoded, carrying its conversion), while data are armed. Buffers its
+    // samples for the CSV files and hands it to the HDF5 writer without waiting; the N-th frame ends the
+    // recording: the CSV export and the closing of the HDF5 file go to the export worker.
+    void recordRawFrame(const CapturedFramePtr& captured);
 
-    // The oriented frame (256 × 256 CV_8UC1), while pictures or video are armed.
+    // Whether the pictures and video of the armed recording take the picture as shown (in colour)
+    // rather than the oriented grey frame.
+    bool picturesAsShown() const { return picturesAsShown_.load(std::memory_order_acquire); }
+
+    // The oriented frame (256 × 256: CV_8UC1 grey, or CV_8UC3 colour as shown), while pictures or video
+    // are armed.
     void recordOrientedFrame(const cv::Mat& oriented);
 
     // What the recordings so far came to: their count, and how the last one ended.
@@ -179,6 +184,7 @@ private:
     std::atomic<bool> dataArmed_{false};
     std::atomic<bool> picturesArmed_{false};
     std::atomic<bool> videoArmed_{false};
+    std::atomic<bool> picturesAsShown_{false};
     std::atomic<bool> csvArmed_{true};
     std::atomic<bool> hdf5InProgress_{false};
     std::atomic<int> progress_{0};

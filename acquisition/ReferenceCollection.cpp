@@ -98,7 +98,7 @@ void levelsFromMeans(std::span<const std::uint32_t> means, double factor, std::s
                    [factor](std::uint32_t mean) { return levelFromMean(mean, factor); });
 }
 
-bool ReferenceCollector::add(Reference kind, RawFrame frame, Conversion conversion) {
+bool ReferenceCollector::add(Reference kind, FrameSamples frame, Conversion conversion) {
     if (store_.empty()) {
         store_.resize(referenceFrames * frame::pixelCount);
         means_.resize(frame::pixelCount);
@@ -107,9 +107,8 @@ bool ReferenceCollector::add(Reference kind, RawFrame frame, Conversion conversi
         slot_ = 0;
     kind_ = kind;
     conversion_ = conversion;
-    std::uint32_t* slot = store_.data() + slot_ * frame::pixelCount;
-    for (std::size_t p = 0; p < frame::pixelCount; ++p)
-        slot[p] = frame::decodeSample(&frame[p * frame::sampleBytes]);
+    std::copy(frame.begin(), frame.end(),
+              store_.begin() + slot_ * static_cast<std::ptrdiff_t>(frame::pixelCount));
     if (++slot_ < referenceFrames)
         return false;
     slot_ = 0;

@@ -36,11 +36,11 @@ void levelsFromMeans(std::span<const std::uint32_t> means, double factor, std::s
 
 class ReferenceCollector {
 public:
-    // Stores the frame, taken with `conversion`, in the next slot. Returns true on the 15th frame, when
-    // means() holds the trimmed means and the next frame starts a new collection. A frame of the other
+    // Stores the frame's samples, taken with `conversion`, in the next slot. Returns true on the 15th frame,
+    // when means() holds the trimmed means and the next frame starts a new collection. A frame of the other
     // kind than the samples already stored, or taken at another range or integration time, starts the
     // collection afresh, so a reference never mixes frames of different settings.
-    bool add(Reference kind, RawFrame frame, Conversion conversion);
+    bool add(Reference kind, FrameSamples frame, Conversion conversion);
 
     int slot() const { return slot_; } // the slot the next frame fills, 0 … 14
     void restart() { slot_ = 0; }      // the next frame starts a collection; the store is kept

@@ -4,19 +4,23 @@
 
 namespace quorin {
 
-SavedFrame::SavedFrame(std::span<const std::uint8_t, frame::frameBytes> raw, Conversion conversion)
+// The bytes are kept little-endian, as the board sends them, whatever the host's order.
+SavedFrame::SavedFrame(std::span<const std::uint32_t, frame::pixelCount> samples, Conversion conversion)
     : conversion_(conversion) {
-    bool narrow = true;
-    for (std::size_t p = 0; p < frame::pixelCount; ++p)
-        narrow &= raw[p * frame::sampleBytes + 3] == 0;
-    width_ = narrow ? 3 : frame::sampleBytes;
-    if (!narrow) {
-        bytes_.assign(raw.begin(), raw.end());
-        return;
+    std::uint32_t high = 0;
+    for (const std::uint32_t sample : samples)
+        high |= sample;
+    width_ = high >> 24 == 0 ? 3 : frame::sampleBytes;
+    bytes_.resize(frame::pixelCount * width_);
+    std::uint8_t* out = bytes_.data();
+    for (const std::uint32_t sample : samples) {
+        out[0] = static_cast<std::uint8_t>(sample);
+        out[1] = static_cast<std::uint8_t>(sample >> 8);
+        out[2] = static_cast<std::uint8_t>(sample >> 16);
+        if (width_ == 4)
+            out[3] = static_cast<std::uint8_t>(sample >> 24);
+        out += width_;
     }
-    bytes_.resize(frame::pixelCount * 3);
-    for (std::size_t p = 0; p < frame::pixelCount; ++p)
-        std::copy_n(raw.data() + p * frame::sampleBytes, 3, bytes_.data() + p * 3);
 }
 
 void SavedFrame::decode(std::size_t first, std::span<std::uint32_t> samples) const {

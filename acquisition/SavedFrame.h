@@ -10,16 +10,16 @@
 
 namespace quorin {
 
-// The samples of a raw frame, lossless: in three bytes each while every sample of the frame fits
+// The decoded samples of a frame, lossless: in three bytes each while every sample of the frame fits
 // 24 bits (the board's codes have 20), in all four otherwise. A 1000-frame recording so holds
 // 192 MiB rather than 256, which keeps the process under its memory bound beside the libraries.
 class SavedFrame {
 public:
-    SavedFrame(std::span<const std::uint8_t, frame::frameBytes> raw, Conversion conversion);
+    SavedFrame(std::span<const std::uint32_t, frame::pixelCount> samples, Conversion conversion);
 
     const Conversion& conversion() const { return conversion_; }
 
-    // Sample p as decodeSample reads it from the raw frame.
+    // Sample p as it was given.
     std::uint32_t sample(std::size_t p) const {
         const std::uint8_t* b = bytes_.data() + p * width_;
         return width_ == 4 ? frame::decodeSample(b)

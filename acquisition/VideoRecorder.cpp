@@ -18,10 +18,12 @@ bool VideoRecorder::open(const QString& path) {
     return false;
 }
 
-void VideoRecorder::write(const cv::Mat& grey) {
+void VideoRecorder::write(const cv::Mat& frame) {
     if (!writer_.isOpened())
         return;
-    cv::cvtColor(grey, colour_, cv::COLOR_GRAY2BGR);
+    if (frame.channels() == 3)
+        return writer_.write(frame);
+    cv::cvtColor(frame, colour_, cv::COLOR_GRAY2BGR);
     writer_.write(colour_);
 }
 

@@ -1,4 +1,4 @@
-// The MP4 video of a recording: oriented grey frames at 9 frames per second, 256 × 256.
+// The MP4 video of a recording: oriented frames at 9 frames per second, 256 × 256.
 #pragma once
 
 #include <QString>
@@ -19,8 +19,9 @@ public:
     bool open(const QString& path);
     bool isOpen() const { return writer_.isOpened(); }
 
-    // One 256 × 256 CV_8UC1 frame, brought into the writer's colour format. Lost when not open.
-    void write(const cv::Mat& grey);
+    // One 256 × 256 frame, CV_8UC1 grey (brought into the writer's colour format) or CV_8UC3 BGR. Lost
+    // when not open.
+    void write(const cv::Mat& frame);
 
     // Completes and closes the file.
     void finish() { writer_.release(); }

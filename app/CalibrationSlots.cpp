@@ -63,6 +63,7 @@ void Quorin_Interface::threadSetMaxMinDialog() {
         return std::none_of(unsaved.begin(), unsaved.end(), [kind](const auto& u) { return u.kind == kind; });
     };
     bool taken = false;
+    bool darkTaken = false;
     if (state->fullOnDone()) {
         label_save->setText(saved(quorin::Reference::FullOn) ? QStringLiteral("Full-On set success")
                                                              : QStringLiteral("Full-On set, not saved"));
@@ -73,12 +74,12 @@ void Quorin_Interface::threadSetMaxMinDialog() {
         label_save->setText(saved(quorin::Reference::FullOff) ? QStringLiteral("Full-Off set success")
                                                               : QStringLiteral("Full-Off set, not saved"));
         state->setFullOffDone(false);
-        taken = true;
+        taken = darkTaken = true;
     }
     for (const auto& reference : unsaved)
         quorin::dialogs::message(reference.error);
     if (taken)
-        referenceTaken();
+        referenceTaken(darkTaken);
 }
 
 // The entry shows whether the picture is mapped with references; a click switches to the other state:

@@ -110,6 +110,7 @@ void Quorin_Interface::showuilabel(QImage Qtemp) {
     label->setPixmap(QPixmap::fromImage(shown));
     label->show();
     lastImage = Qtemp;
+    showColourBar(Qtemp);
 }
 
 void Quorin_Interface::savepic(QImage Qtemp) {

@@ -196,6 +196,10 @@ void Quorin_Interface::setupForm() {
     checkBox_HDF5 =
         makeText<QCheckBox>(savelayout, "checkBox_HDF5", {150, 196, 70, 20}, QStringLiteral("HDF5"));
     checkBox_HDF5->setStyleSheet(quorin::styles::checkBox);
+    checkBox_AsShown = makeText<QCheckBox>(savelayout, "checkBox_AsShown", {220, 196, 150, 20},
+                                           QStringLiteral("Record as shown"));
+    checkBox_AsShown->setStyleSheet(quorin::styles::checkBox);
+    checkBox_AsShown->setToolTip(QStringLiteral("Pictures and video as the picture is shown, in colour"));
     pushButton_save_confirm = makeText<QPushButton>(savelayout, "pushButton_save_confirm", {90, 221, 200, 30},
                                                     QStringLiteral("Save"));
     pushButton_save_confirm->setStyleSheet(quorin::styles::actionButton);

@@ -59,11 +59,13 @@ void Quorin_Interface::createMenuBar() {
     makeEntry(QStringLiteral("Save preset…"), "savePresetButton", savePresetAction, savePresetButton);
     makeEntry(QStringLiteral("Load preset…"), "loadPresetButton", loadPresetAction, loadPresetButton);
     makeEntry(QStringLiteral("Reconnect automatically"), "reconnectButton", reconnectAction, reconnectButton);
+    makeEntry(QStringLiteral("Picture"), "pictureButton", pictureAction, pictureButton);
     reconnectButton->setCheckable(true);
     reconnectButton->setChecked(settings.reconnectAutomatically());
     setReconnectAutomatically(reconnectButton->isChecked()); // its tick
 
     settingMenu->addAction(calibrationAction);
+    settingMenu->addAction(pictureAction);
     settingMenu->addAction(defectCorrectionAction);
     settingMenu->addAction(savePresetAction);
     settingMenu->addAction(loadPresetAction);
@@ -88,6 +90,7 @@ void Quorin_Interface::createMenuBar() {
     connect(savePresetButton, &QPushButton::clicked, this, &Quorin_Interface::savePreset);
     connect(loadPresetButton, &QPushButton::clicked, this, &Quorin_Interface::loadPreset);
     connect(reconnectButton, &QPushButton::toggled, this, &Quorin_Interface::setReconnectAutomatically);
+    connect(pictureButton, &QPushButton::clicked, this, &Quorin_Interface::on_Picture_click);
     // The developer gate is reached by its hidden entry and Ctrl+Shift+D; "Language" has no handler.
     developerModeButton->hide();
 }
@@ -107,6 +110,7 @@ void Quorin_Interface::applyLayout(const PanelLayout& layout) {
     savelayout->setGeometry(layout.savelayout);
     widget_2->setGeometry(layout.widget_2);
     displaySize = layout.displaySize;
+    placeColourBar(layout);
 }
 
 // A running capture redraws with its next frame; a stopped one shows its last picture at the new size.
@@ -115,6 +119,7 @@ void Quorin_Interface::redrawLastImage() {
         return;
     label->setPixmap(QPixmap::fromImage(
         lastImage.scaled(displaySize, displaySize, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    showColourBar(lastImage);
 }
 
 // The window's size is fixed, and a window manager that honours that would keep a full-screen window

@@ -31,6 +31,7 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     setStationBoard(board.get());
     setupForm();
     loadSettings(); // before the validators; the loader refuses what they would refuse
+    setupPicturePanel();
     listDevices();
     createMenuBar();
     measurementsWindow = new quorin::measure::MeasurementsWindow(this);
@@ -38,6 +39,12 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     measurementsWindow->watchPicture(label)->setOrientationSource(shown);
     measurementsWindow->pixelHealth()->setOrientationSource(shown);
     measurementsWindow->setFrameSource(&videoThread->publishedFrames());
+    connect(measurementsWindow, &quorin::measure::MeasurementsWindow::followAveragedChanged, this,
+            [this](bool averaged) {
+                videoThread->setPublishAveraged(averaged);
+                measurementsWindow->setFrameSource(averaged ? &videoThread->averagedFrames()
+                                                            : &videoThread->publishedFrames());
+            });
     measurementsWindow->setLoopCounters([thread = videoThread] {
         return quorin::measure::MeasurementsWindow::LoopCounters{thread->framesReceived(),
                                                                  thread->framesRestarted()};
@@ -67,6 +74,7 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     widget_10->hide();
     label_save->setStyleSheet(QStringLiteral("QLabel { qproperty-alignment: AlignCenter; }"));
     connectControls();
+    applyPictureSettings();
     if (referenceFilesPresent())
         label_save->setText(QStringLiteral("Calibration off, reference files not in use"));
 }

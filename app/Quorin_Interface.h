@@ -38,6 +38,7 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class QWidgetAction;
+class ColourBar;
 class Quorin_VideoThread;
 namespace quorin {
 class BoardSession;
@@ -99,6 +100,9 @@ public slots:
     void loadPreset();
     void watchBoard();
     void setReconnectAutomatically(bool on);
+    void on_Picture_click();
+    void applyPictureSettings();
+    void on_FromFrame_click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +149,7 @@ protected:
     QWidgetAction* savePresetAction = nullptr;
     QWidgetAction* loadPresetAction = nullptr;
     QWidgetAction* reconnectAction = nullptr;
+    QWidgetAction* pictureAction = nullptr;
     QPushButton* developerModeButton = nullptr;
     QPushButton* calibrationButton = nullptr;
     QPushButton* languageButton = nullptr;
@@ -156,6 +161,23 @@ protected:
     QPushButton* savePresetButton = nullptr;
     QPushButton* loadPresetButton = nullptr;
     QPushButton* reconnectButton = nullptr; // "Reconnect automatically", checkable
+    QPushButton* pictureButton = nullptr;   // "Picture": shows or hides the picture panel
+
+    // The picture panel (grey levels or currents, colour map, contrast, averaging, dark subtraction) and
+    // the colour bar beside a currents picture.
+    QWidget* picturePanel = nullptr;
+    QPushButton* pushButton_pictureClose = nullptr;
+    QRadioButton* radioGreyLevels = nullptr;
+    QRadioButton* radioCurrents = nullptr;
+    QComboBox* comboColourMap = nullptr;
+    QRadioButton* radioContrastAuto = nullptr;
+    QRadioButton* radioContrastFixed = nullptr;
+    QLineEdit* lineEdit_contrastLow = nullptr;
+    QLineEdit* lineEdit_contrastHigh = nullptr;
+    QPushButton* pushButton_fromFrame = nullptr;
+    QComboBox* comboAveraging = nullptr;
+    QCheckBox* checkBox_subtractDark = nullptr;
+    ColourBar* colourBar = nullptr;
 
     // Form: picture and overlay panels.
     QLabel* label = nullptr;
@@ -195,8 +217,9 @@ protected:
     QCheckBox* checkBox_Data = nullptr;
     QCheckBox* checkBox_Video = nullptr;
     QCheckBox* checkBox_Picture = nullptr;
-    QCheckBox* checkBox_CSV = nullptr;  // the two CSV data files; checked at start
-    QCheckBox* checkBox_HDF5 = nullptr; // the HDF5 recording file
+    QCheckBox* checkBox_CSV = nullptr;     // the two CSV data files; checked at start
+    QCheckBox* checkBox_HDF5 = nullptr;    // the HDF5 recording file
+    QCheckBox* checkBox_AsShown = nullptr; // pictures and video as the picture is shown (in colour)
     QPushButton* pushButton_save_confirm = nullptr;
 
     // Form: running indicator and picture tools.
@@ -281,6 +304,10 @@ protected:
 
 private:
     void setupForm();
+    void setupPicturePanel();
+    void showPictureView(const quorin::SettingsModel::PictureView& view);
+    void showColourBar(const QImage& picture);
+    void placeColourBar(const PanelLayout& layout);
     void setupSettingsPanel();
     std::array<QLineEdit*, 6> visibleVoltageFields() const;
     std::array<QWidget*, 20> hiddenVoltageRowWidgets() const; // label and field of each hidden row
@@ -340,7 +367,7 @@ private:
     // The window was closed while data files were still being written: it closes once they are.
     void closeWhenExported();
     // A finished reference is in use; the pixel health of the latest pair follows.
-    void referenceTaken();
+    void referenceTaken(bool darkTaken);
     void evaluatePixelHealth();
     void usePixelHealth(std::shared_ptr<const quorin::measure::PixelHealth> health, const QString& origin);
     // The status line: `outcome`, and below it the settings the references in use were taken at where

@@ -118,7 +118,7 @@ void Quorin_Interface::on_Save_confirm_click() {
     saveNumber = frames;
     // Data are always recorded; with neither box ticked the pictures and the video stay as they are.
     if (video || pictures)
-        plan.pictures = quorin::RecordingPlan::Pictures{pictures, video};
+        plan.pictures = quorin::RecordingPlan::Pictures{pictures, video, checkBox_AsShown->isChecked()};
     connect(videoThread, &Quorin_VideoThread::saveDialog, this, &Quorin_Interface::threadSaveDialog,
             Qt::UniqueConnection);
     recorder.arm(std::move(plan));

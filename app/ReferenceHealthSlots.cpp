@@ -25,8 +25,10 @@ quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
 
 // The reference now in use (its files carry the settings it was taken at); with both references of this
 // run its pixel health follows.
-void Quorin_Interface::referenceTaken() {
+void Quorin_Interface::referenceTaken(bool darkTaken) {
     showCalibrationState();
+    if (darkTaken)
+        applyPictureSettings(); // a dark being subtracted is this one from now on
     evaluatePixelHealth();
 }
 
@@ -47,6 +49,7 @@ void Quorin_Interface::usePixelHealth(std::shared_ptr<const quorin::measure::Pix
                                       const QString& origin) {
     pixelHealth = std::move(health);
     measurementsWindow->pixelHealth()->showHealth(pixelHealth, origin);
+    applyPictureSettings(); // its defects are left out of the automatic contrast
     if (defectCorrectionButton->isChecked())
         videoThread->setDefectCorrection(
             std::make_shared<const quorin::DefectCorrection>(pixelHealth->defectMask()));

@@ -26,10 +26,12 @@ LevelMaps spreadMaps() {
 
 } // namespace
 
-CalibratedScene::CalibratedScene() : bytes(frame::frameBytes), maps(spreadMaps()) {
+CalibratedScene::CalibratedScene()
+    : bytes(frame::frameBytes), decoded(frame::pixelCount), maps(spreadMaps()) {
     std::mt19937 random(5);
     for (std::size_t p = 0; p < frame::pixelCount; ++p) {
         const std::uint32_t sample = 3000 + random() % 1000000;
+        decoded[p] = sample;
         for (int i = 0; i < 4; ++i)
             bytes[p * 4 + i] = static_cast<std::uint8_t>(sample >> (8 * i));
     }

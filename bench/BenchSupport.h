@@ -20,7 +20,9 @@ double processCpuSeconds();
 struct CalibratedScene {
     CalibratedScene();
     RawFrame frame() const { return RawFrame(bytes.data(), frame::frameBytes); }
+    FrameSamples samples() const { return FrameSamples(decoded.data(), frame::pixelCount); }
     std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> decoded; // the same samples
     LevelMaps maps;
 };
 

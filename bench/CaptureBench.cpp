@@ -1,7 +1,7 @@
 // Frames through the real acquisition thread from the simulated board: the rate at unlimited pace,
 // also with a consumer measuring every published frame, and the processor share of a capture at the
 // board's 9 frames/s; with the emulated USB bridge, the rate through libftdi1, libusb and the bridge
-// beside the rate straight from the simulated backend.
+// beside the rate straight from the simulated backend; and the capture showing currents beside the grey one.
 #include "acquisition/Quorin_VideoThread.h"
 #include "bench/BenchSupport.h"
 #include "measure/FrameStatistics.h"
@@ -72,7 +72,7 @@ private:
 // Captures for `duration` and counts the pictures the loop emits; with `measure`, a consumer measures
 // the published frames meanwhile.
 CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration, Link link = Link::Simulated,
-                   bool measure = false) {
+                   bool measure = false, const quorin::PictureSettings& picture = {}) {
     auto backend = quorin::sim::installSimulatedBackend();
     backend->board()->setUnlimitedPace(unlimitedPace);
 #ifdef QUORIN_BENCH_USB
@@ -89,6 +89,7 @@ CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration, Link 
         FT_SetUSBParameters(handle, 65536, 65536);
     }
     Quorin_VideoThread thread;
+    thread.setPictureSettings(picture);
     std::atomic<int> frames{0};
     QObject::connect(&thread, &Quorin_VideoThread::labelUishow, [&frames](const QImage&) { ++frames; });
     std::optional<MeasuringConsumer> consumer;
@@ -156,6 +157,30 @@ void BM_CaptureSimMeasured(benchmark::State& state) {
     state.counters["skipped"] = static_cast<double>(measured.skipped);
 }
 
+// The unpaced capture showing currents (viridis, automatic contrast, a mean of 8 frames), beside the
+// grey capture in the same iteration: the picture must not slow the loop (counter ratio = fps / sim_fps).
+void BM_CaptureSimCurrents(benchmark::State& state) {
+    quorin::PictureSettings currents;
+    currents.currents = true;
+    currents.averaging = 8;
+    CaptureRun shown, grey;
+    for (auto _ : state) {
+        const CaptureRun withCurrents =
+            capture(true, std::chrono::milliseconds(2000), Link::Simulated, false, currents);
+        const CaptureRun plain = capture(true, std::chrono::milliseconds(2000));
+        for (auto [total, run] : {std::pair{&shown, &withCurrents}, {&grey, &plain}}) {
+            total->frames += run->frames;
+            total->seconds += run->seconds;
+        }
+        state.SetIterationTime(withCurrents.seconds);
+    }
+    const double fps = shown.frames / shown.seconds;
+    const double greyFps = grey.frames / grey.seconds;
+    state.counters["fps"] = fps;
+    state.counters["sim_fps"] = greyFps;
+    state.counters["ratio"] = fps / greyFps;
+}
+
 void BM_CaptureSimPaced(benchmark::State& state) {
     const CaptureRun total = timedCaptures(state, false, std::chrono::milliseconds(3000));
     state.counters["cpu_share"] = total.cpuSeconds / total.seconds;
@@ -181,6 +206,7 @@ void BM_CaptureUsb(benchmark::State& state) {
 
 BENCHMARK(BM_CaptureSim)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CaptureSimMeasured)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CaptureSimCurrents)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 #ifdef QUORIN_BENCH_USB
 BENCHMARK(BM_CaptureUsb)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 #endif

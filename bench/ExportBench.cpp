@@ -21,21 +21,18 @@ namespace {
 
 constexpr Conversion conversion{25, 180};
 
-void fillFrame(std::uint8_t* bytes, std::mt19937& random) {
-    for (std::size_t p = 0; p < frame::pixelCount; ++p) {
-        const std::uint32_t sample = 3000 + random() % 1000000;
-        for (std::size_t b = 0; b < frame::sampleBytes; ++b)
-            bytes[p * frame::sampleBytes + b] = static_cast<std::uint8_t>(sample >> (8 * b));
-    }
+void fillFrame(std::uint32_t* samples, std::mt19937& random) {
+    for (std::size_t p = 0; p < frame::pixelCount; ++p)
+        samples[p] = 3000 + random() % 1000000;
 }
 
 std::vector<SavedFrame> frames(int count) {
     std::mt19937 random(3);
-    std::vector<std::uint8_t> raw(frame::frameBytes);
+    std::vector<std::uint32_t> raw(frame::pixelCount);
     std::vector<SavedFrame> result;
     for (int i = 0; i < count; ++i) {
         fillFrame(raw.data(), random);
-        result.emplace_back(RawFrame(raw.data(), frame::frameBytes), conversion);
+        result.emplace_back(FrameSamples(raw.data(), frame::pixelCount), conversion);
     }
     return result;
 }
@@ -111,10 +108,10 @@ void BM_RecordAndExport(benchmark::State& state) {
     const QTemporaryDir dir;
     Quorin_VideoThread thread;
     std::mt19937 random(3);
-    std::vector<std::uint8_t> incoming(frame::frameBytes);
-    // What a CSV recording takes of the published frame: its conversion.
-    auto published = std::make_shared<CapturedFrame>();
-    published->conversion = conversion;
+    // The frame as the loop publishes it: decoded, with its conversion.
+    auto incoming = std::make_shared<CapturedFrame>();
+    incoming->samples.resize(frame::pixelCount);
+    incoming->conversion = conversion;
     for (auto _ : state) {
         RecordingPlan plan;
         plan.directory = dir.path().toUtf8();
@@ -123,9 +120,9 @@ void BM_RecordAndExport(benchmark::State& state) {
         thread.recorder().arm(std::move(plan));
         for (int i = 0; i < state.range(0); ++i) {
             state.PauseTiming();
-            fillFrame(incoming.data(), random);
+            fillFrame(incoming->samples.data(), random);
             state.ResumeTiming();
-            thread.recorder().recordRawFrame(RawFrame(incoming.data(), frame::frameBytes), published);
+            thread.recorder().recordRawFrame(incoming);
         }
     }
     rusage usage{};

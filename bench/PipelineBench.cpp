@@ -1,10 +1,10 @@
 // The per-frame work of the acquisition thread: grey mapping, orientation, the 15th-frame
 // evaluation of a reference collection, and the whole hand-over from four complete blocks to the
 // emit. Each fast path is checked byte for byte against its reference before it is timed.
-#include "bench/BenchSupport.h"
 #include "acquisition/Orientation.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "acquisition/ReferenceCollection.h"
+#include "bench/BenchSupport.h"
 
 #include <opencv2/core.hpp>
 
@@ -26,7 +26,7 @@ void BM_GreyFrame_Reference(benchmark::State& state) {
     const CalibratedScene scene;
     cv::Mat grey;
     for (auto _ : state) {
-        buildGreyFrameReference(scene.frame(), scene.maps, grey);
+        buildGreyFrameReference(scene.samples(), scene.maps, grey);
         benchmark::DoNotOptimize(grey.data);
     }
 }
@@ -34,21 +34,21 @@ void BM_GreyFrame_Reference(benchmark::State& state) {
 void BM_GreyFrame(benchmark::State& state) {
     const CalibratedScene scene;
     cv::Mat expected, grey;
-    buildGreyFrameReference(scene.frame(), scene.maps, expected);
-    buildGreyFrame(scene.frame(), scene.maps, grey);
+    buildGreyFrameReference(scene.samples(), scene.maps, expected);
+    buildGreyFrame(scene.samples(), scene.maps, grey);
     if (!identical(grey, expected))
         return state.SkipWithError("fast grey frame differs from the reference");
     bench::pairedRun(
-        state, [&] { buildGreyFrameReference(scene.frame(), scene.maps, expected); },
+        state, [&] { buildGreyFrameReference(scene.samples(), scene.maps, expected); },
         [&] {
-            buildGreyFrame(scene.frame(), scene.maps, grey);
+            buildGreyFrame(scene.samples(), scene.maps, grey);
             benchmark::DoNotOptimize(grey.data);
         });
 }
 
 void BM_Orient_Reference(benchmark::State& state) {
     const CalibratedScene scene;
-    const cv::Mat grey = buildGreyFrame(scene.frame(), scene.maps);
+    const cv::Mat grey = buildGreyFrame(scene.samples(), scene.maps);
     cv::Mat oriented;
     for (auto _ : state)
         for (Orientation o : allStates) {
@@ -59,7 +59,7 @@ void BM_Orient_Reference(benchmark::State& state) {
 
 void BM_Orient(benchmark::State& state) {
     const CalibratedScene scene;
-    const cv::Mat grey = buildGreyFrame(scene.frame(), scene.maps);
+    const cv::Mat grey = buildGreyFrame(scene.samples(), scene.maps);
     cv::Mat expected, oriented, scratch;
     for (Orientation o : allStates) {
         orientFrameReference(grey, o, expected);
@@ -119,12 +119,15 @@ void BM_Collect15(benchmark::State& state) {
         });
 }
 
+// From the frame's bytes, as the board sent them, to the presentation image: the frame decoded once
+// (as the loop publishes it), then the grey picture.
 void BM_FrameTotal(benchmark::State& state) {
     const CalibratedScene scene;
     Quorin_VideoThread thread;
     thread.setLevelMaps(std::make_shared<const LevelMaps>(scene.maps));
     for (auto _ : state) {
-        QImage image = thread.processFrame(scene.frame());
+        const CapturedFramePtr captured = captureFrame(scene.frame(), {});
+        QImage image = thread.processFrame(captured);
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -4,6 +4,9 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <cmath>
 
 namespace quorin {
 namespace {
@@ -40,7 +43,50 @@ std::array<QString, SettingsModel::keyCount> buildKeys() {
     return result;
 }
 
+const QLatin1String pictureKey("picture"), colourMapKey("colourMap"), contrastKey("contrast"),
+    contrastLowKey("contrastLow"), contrastHighKey("contrastHigh"), averagingKey("averaging"),
+    subtractDarkKey("subtractDark");
+const QStringList allPictureKeys{pictureKey,      colourMapKey, contrastKey,    contrastLowKey,
+                                 contrastHighKey, averagingKey, subtractDarkKey};
+
+// The text of a member if it is one of `choices`, else none.
+int choiceOf(const QJsonObject& object, QLatin1String key, const QStringList& choices) {
+    return static_cast<int>(choices.indexOf(object.value(key).toString()));
+}
+
+SettingsModel::PictureView loadPictureView(const QJsonObject& object) {
+    SettingsModel::PictureView view;
+    view.currents = choiceOf(object, pictureKey, {QStringLiteral("currents")}) == 0;
+    view.greyMap = choiceOf(object, colourMapKey, {QStringLiteral("grey")}) == 0;
+    view.fixedContrast = choiceOf(object, contrastKey, {QStringLiteral("fixed")}) == 0;
+    bool lowOk = false, highOk = false;
+    const double low = object.value(contrastLowKey).toString().toDouble(&lowOk);
+    const double high = object.value(contrastHighKey).toString().toDouble(&highOk);
+    if (lowOk && highOk && std::isfinite(low) && std::isfinite(high) && low < high) {
+        view.low = low;
+        view.high = high;
+    }
+    const int averaging = choiceOf(object, averagingKey, {"1", "2", "4", "8", "16"});
+    view.averaging = averaging < 0 ? 1 : 1 << averaging;
+    view.subtractDark = choiceOf(object, subtractDarkKey, {QStringLiteral("true")}) == 0;
+    return view;
+}
+
+void savePictureView(const SettingsModel::PictureView& view, QJsonObject& object) {
+    object.insert(pictureKey, view.currents ? QStringLiteral("currents") : QStringLiteral("grey levels"));
+    object.insert(colourMapKey, view.greyMap ? QStringLiteral("grey") : QStringLiteral("viridis"));
+    object.insert(contrastKey, view.fixedContrast ? QStringLiteral("fixed") : QStringLiteral("auto"));
+    object.insert(contrastLowKey, QString::number(view.low, 'g', 15));
+    object.insert(contrastHighKey, QString::number(view.high, 'g', 15));
+    object.insert(averagingKey, QString::number(view.averaging));
+    object.insert(subtractDarkKey, view.subtractDark ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 } // namespace
+
+const QStringList& SettingsModel::pictureKeys() {
+    return allPictureKeys;
+}
 
 const std::array<QString, SettingsModel::keyCount>& SettingsModel::keys() {
     static const auto keys = buildKeys();
@@ -73,6 +119,7 @@ SettingsModel::Damage SettingsModel::load(const QByteArray& bytes) {
     values_ = {};
     stored_.reset();
     reconnect_ = true;
+    picture_ = {};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (bytes.trimmed().isEmpty())
@@ -107,6 +154,7 @@ SettingsModel::Damage SettingsModel::load(const QByteArray& bytes) {
         stored_.set(i);
     }
     reconnect_ = object.value(QLatin1String(reconnectKey)) != QJsonValue(QStringLiteral("false"));
+    picture_ = loadPictureView(object);
     return damage;
 }
 
@@ -115,6 +163,7 @@ QByteArray SettingsModel::save() const {
     for (int i = 0; i < keyCount; ++i)
         object.insert(keys()[i], values_[i]);
     object.insert(QLatin1String(reconnectKey), reconnect_ ? QStringLiteral("true") : QStringLiteral("false"));
+    savePictureView(picture_, object);
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 

@@ -57,6 +57,22 @@ public:
     bool reconnectAutomatically() const { return reconnect_; }
     void setReconnectAutomatically(bool on) { reconnect_ = on; }
 
+    // The "Picture" panel, beside the voltage keys under keys of its own; a file without them, or with a
+    // text that is not one of a key's own, loads that key's default (the grey picture).
+    struct PictureView {
+        bool currents = false;      // "picture": "grey levels" / "currents"
+        bool greyMap = false;       // "colourMap": "viridis" / "grey"
+        bool fixedContrast = false; // "contrast": "auto" / "fixed"
+        double low = 0;             // "contrastLow", "contrastHigh": nA, C-locale numbers
+        double high = 10;
+        int averaging = 1;         // "averaging": "1", "2", "4", "8" or "16"
+        bool subtractDark = false; // "subtractDark": "true" / "false"
+        bool operator==(const PictureView&) const = default;
+    };
+    static const QStringList& pictureKeys(); // in the order of the fields above
+    const PictureView& pictureView() const { return picture_; }
+    void setPictureView(const PictureView& view) { picture_ = view; }
+
     QString value(int index) const { return values_[index]; }
     void setValue(int index, const QString& text);
 
@@ -70,6 +86,7 @@ private:
     std::array<QString, keyCount> values_;
     std::bitset<keyCount> stored_; // the member was a string in the file, or has been set since
     bool reconnect_ = true;
+    PictureView picture_;
 };
 
 } // namespace quorin

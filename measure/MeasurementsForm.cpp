@@ -73,6 +73,11 @@ void MeasurementsWindow::buildForm() {
     maximum_ = addReadout(form, QStringLiteral("Maximum"), "maximumValue");
     saturated_ = addReadout(form, QStringLiteral("Saturated"), "saturatedValue");
     zeroSignal_ = addReadout(form, QStringLiteral("At or below zero signal"), "zeroSignalValue");
+    followAveraged_ =
+        named(new QCheckBox(QStringLiteral("Of the averaged frames, as the picture")), "followAveraged");
+    followAveraged_->setToolTip(QStringLiteral("The figures follow the running mean the currents picture "
+                                               "shows, rather than each frame as received"));
+    form->addRow(followAveraged_);
 
     readouts->addWidget(readoutGroup(QStringLiteral("Acquisition"), form));
     frameRate_ = addReadout(form, QStringLiteral("Frame rate"), "frameRateValue");

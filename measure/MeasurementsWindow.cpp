@@ -57,6 +57,7 @@ MeasurementsWindow::MeasurementsWindow(QWidget* parent) : QWidget(parent, Qt::Wi
         histogram_->setLogarithmic(logarithmic);
         redrawPlots();
     });
+    connect(followAveraged_, &QCheckBox::toggled, this, &MeasurementsWindow::followAveragedChanged);
     connect(pause_, &QPushButton::toggled, this,
             [this](bool paused) { measurements_.series().setPaused(paused); });
     connect(clear_, &QPushButton::clicked, this, [this] {

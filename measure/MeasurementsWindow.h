@@ -59,6 +59,11 @@ public:
     // The "Pixel health" tab.
     PixelHealthView* pixelHealth() const { return pixelHealth_; }
 
+signals:
+    // The operator asks for the figures of the averaged frames (the picture's running mean) or of
+    // each frame as received: the owner gives the window the other source.
+    void followAveragedChanged(bool averaged);
+
 public slots:
     // Takes the newest frame from the source, if any; true when something was taken or skipped.
     bool takeFrame();
@@ -105,6 +110,7 @@ private:
     QLabel* current_ = nullptr;
     QLabel* saturatedShare_ = nullptr;
     QCheckBox* logCounts_ = nullptr;
+    QCheckBox* followAveraged_ = nullptr;
     QPushButton* pause_ = nullptr;
     QPushButton* clear_ = nullptr;
     QPushButton* save_ = nullptr;

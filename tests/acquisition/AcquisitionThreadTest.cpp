@@ -75,10 +75,8 @@ protected:
     // What the window must show for the board's noise-free frame of this light source.
     QImage expectedPicture(LightSource light, quorin::Orientation orientation = {}) {
         const std::vector<std::uint32_t> samples = board().noiseFreeFrame(light);
-        std::vector<std::uint8_t> bytes(frame::frameBytes);
-        std::memcpy(bytes.data(), samples.data(), bytes.size()); // both little-endian here
         cv::Mat grey, oriented;
-        quorin::buildGreyFrameReference(quorin::RawFrame(bytes.data(), frame::frameBytes),
+        quorin::buildGreyFrameReference(quorin::FrameSamples(samples.data(), frame::pixelCount),
                                         *thread.levelMaps(), grey);
         quorin::orientFrameReference(grey, orientation, oriented);
         return quorin::presentationImage(oriented);

@@ -11,12 +11,9 @@ using quorin::LevelMaps;
 namespace {
 
 struct RawFrameBuffer {
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(frame::frameBytes);
-    void set(std::size_t p, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[p * 4 + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-    quorin::RawFrame view() const { return quorin::RawFrame(bytes.data(), frame::frameBytes); }
+    std::vector<std::uint32_t> samples = std::vector<std::uint32_t>(frame::pixelCount);
+    void set(std::size_t p, std::uint32_t v) { samples[p] = v; }
+    quorin::FrameSamples view() const { return quorin::FrameSamples(samples.data(), frame::pixelCount); }
 };
 
 cv::Mat fast(const RawFrameBuffer& f, const LevelMaps& maps) {

@@ -21,16 +21,12 @@ std::vector<std::uint32_t> runMeans(const std::vector<std::uint32_t>& store, boo
     return means;
 }
 
-std::vector<std::uint8_t> uniformFrame(std::uint32_t v) {
-    std::vector<std::uint8_t> bytes(frame::frameBytes);
-    for (std::size_t p = 0; p < frame::pixelCount; ++p)
-        for (int i = 0; i < 4; ++i)
-            bytes[p * 4 + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    return bytes;
+std::vector<std::uint32_t> uniformFrame(std::uint32_t v) {
+    return std::vector<std::uint32_t>(frame::pixelCount, v);
 }
 
-quorin::RawFrame view(const std::vector<std::uint8_t>& bytes) {
-    return quorin::RawFrame(bytes.data(), frame::frameBytes);
+quorin::FrameSamples view(const std::vector<std::uint32_t>& samples) {
+    return quorin::FrameSamples(samples.data(), frame::pixelCount);
 }
 
 } // namespace

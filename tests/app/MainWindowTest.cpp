@@ -103,11 +103,11 @@ TEST_F(MainWindow, MenusHoldEveryEntryInItsMenuAndNoOther) {
         }
     }
     EXPECT_EQ(titles, (QStringList{"    Setting    ", "    Window    ", "    Help    "}));
-    EXPECT_EQ(entries, (QStringList{"Calibration", "Defect correction", "Save preset…", "Load preset…",
-                                    "Reconnect automatically", "Screen Exchange", "Measurements",
-                                    "Save frame…", "Contact Us"}));
+    EXPECT_EQ(entries, (QStringList{"Calibration", "Picture", "Defect correction", "Save preset…",
+                                    "Load preset…", "Reconnect automatically", "Screen Exchange",
+                                    "Measurements", "Save frame…", "Contact Us"}));
 
-    // All eleven entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
+    // All twelve entries exist; "Developer Mode" and "Language" are in no menu, "Developer Mode" is hidden.
     QStringList built;
     for (auto* action : window->findChildren<QWidgetAction*>()) {
         auto* button = qobject_cast<QPushButton*>(action->defaultWidget());
@@ -120,7 +120,8 @@ TEST_F(MainWindow, MenusHoldEveryEntryInItsMenuAndNoOther) {
         }
     }
     built.sort();
-    EXPECT_EQ(built, (QStringList{"Calibration", "Contact Us", "Defect correction", "Developer Mode",
-                                  "Language", "Load preset…", "Measurements", "Reconnect automatically",
-                                  "Save frame…", "Save preset…", "Screen Exchange"}));
+    EXPECT_EQ(built,
+              (QStringList{"Calibration", "Contact Us", "Defect correction", "Developer Mode", "Language",
+                           "Load preset…", "Measurements", "Picture", "Reconnect automatically",
+                           "Save frame…", "Save preset…", "Screen Exchange"}));
 }

@@ -181,6 +181,11 @@ struct ToggleCase {
     const char* problem; // empty: the system's reason for a missing file
 };
 
+// The case's name in test listings (its bytes would change the test's name from run to run).
+void PrintTo(const ToggleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 QByteArray repeatedCode(int count, const QByteArray& code) {
     QByteArray text;
     for (int i = 0; i < count; ++i)

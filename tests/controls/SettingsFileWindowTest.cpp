@@ -44,10 +44,12 @@ protected:
     QString field(int number) const { return text(QStringLiteral("lineEdit_%1").arg(number)); }
 };
 
-// Every key and the switch are there as strings, and nothing else.
+// Every key, the switch and the picture's view are there as strings, and nothing else.
 void expectComplete(const QJsonObject& saved) {
-    EXPECT_EQ(saved.size(), SettingsModel::keyCount + 1);
+    EXPECT_EQ(saved.size(), SettingsModel::keyCount + 1 + SettingsModel::pictureKeys().size());
     for (const QString& key : SettingsModel::keys())
+        EXPECT_TRUE(saved.value(key).isString()) << key.toStdString();
+    for (const QString& key : SettingsModel::pictureKeys())
         EXPECT_TRUE(saved.value(key).isString()) << key.toStdString();
     EXPECT_TRUE(saved.value(SettingsModel::reconnectKey).isString());
 }

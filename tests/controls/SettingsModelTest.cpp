@@ -109,6 +109,7 @@ TEST(SettingsModel, WritesAllKeysSortedAndIndentedDroppingUnknownOnes) {
     const char* expected = R"({
     "Stv_fall": "a\"b",
     "Stv_rise": "",
+    "averaging": "1",
     "ck1_start": "",
     "ck2_start": "",
     "ck3_start": "",
@@ -121,6 +122,10 @@ TEST(SettingsModel, WritesAllKeysSortedAndIndentedDroppingUnknownOnes) {
     "ck_low": "",
     "ck_num": "",
     "ck_start": "",
+    "colourMap": "viridis",
+    "contrast": "auto",
+    "contrastHigh": "10",
+    "contrastLow": "0",
     "fps": "30",
     "mBK1": "",
     "mCFG_REG": "",
@@ -140,6 +145,7 @@ TEST(SettingsModel, WritesAllKeysSortedAndIndentedDroppingUnknownOnes) {
     "mVclk_H": "",
     "mVscan_H": "",
     "mVscan_L": "",
+    "picture": "grey levels",
     "reconnectAutomatically": "true",
     "rst_fall": "",
     "rst_rise": "",
@@ -180,6 +186,7 @@ TEST(SettingsModel, WritesAllKeysSortedAndIndentedDroppingUnknownOnes) {
     "scan_total_period": "",
     "side_a": "",
     "side_b": "ü",
+    "subtractDark": "false",
     "total_period": "",
     "treset": "",
     "xck_high": "",
@@ -233,5 +240,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"OtherText", R"({"reconnectAutomatically": "no"})", true},
                       SwitchCase{"Malformed", R"({"reconnectAutomatically": "false", )", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The picture panel's keys: read back as written; a file without them, or with texts that are not
+// theirs, gives the grey picture's defaults key by key.
+TEST(SettingsModel, PictureViewLoadsBackAndOlderFilesGiveTheDefaults) {
+    SettingsModel model;
+    const SettingsModel::PictureView view{true, true, true, -0.25, 12.5, 8, true};
+    model.setPictureView(view);
+    SettingsModel reloaded;
+    ASSERT_FALSE(reloaded.load(model.save()).any());
+    EXPECT_EQ(reloaded.pictureView(), view);
+
+    ASSERT_FALSE(reloaded.load(R"({"mVGL": "-14.5"})").any());
+    EXPECT_EQ(reloaded.pictureView(), SettingsModel::PictureView{});
+    ASSERT_FALSE(reloaded.load(R"({"picture": "Currents", "averaging": "3", "contrastLow": "5",
+                                  "contrastHigh": "1", "colourMap": "grey", "subtractDark": true})").any());
+    SettingsModel::PictureView expected;
+    expected.greyMap = true; // the one text that is its key's own
+    EXPECT_EQ(reloaded.pictureView(), expected);
+}
 
 } // namespace

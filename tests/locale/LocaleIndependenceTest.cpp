@@ -35,16 +35,14 @@ TEST(CommaLocale, WritesNumbersWithAComma) {
 
 std::vector<SavedFrame> spreadFrames() {
     std::mt19937 random(11);
-    std::vector<std::uint8_t> raw(frame::frameBytes);
+    std::vector<std::uint32_t> samples(frame::pixelCount);
     std::vector<SavedFrame> frames;
     for (int f = 0; f < 2; ++f) {
-        for (std::size_t p = 0; p < frame::pixelCount; ++p) {
-            const std::uint32_t sample = random() % (frame::fullScale + 1);
-            for (std::size_t b = 0; b < frame::sampleBytes; ++b)
-                raw[p * frame::sampleBytes + b] = static_cast<std::uint8_t>(sample >> (8 * b));
-        }
-        frames.emplace_back(std::span<const std::uint8_t, frame::frameBytes>(raw.data(), frame::frameBytes),
-                            Conversion{4, 166});
+        for (std::uint32_t& sample : samples)
+            sample = random() % (frame::fullScale + 1);
+        frames.emplace_back(
+            std::span<const std::uint32_t, frame::pixelCount>(samples.data(), frame::pixelCount),
+            Conversion{4, 166});
     }
     return frames;
 }

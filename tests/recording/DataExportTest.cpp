@@ -36,7 +36,10 @@ RawBytes fixtureFrame() {
 }
 
 SavedFrame saved(const RawBytes& raw, Conversion conversion = {}) {
-    return SavedFrame(std::span<const std::uint8_t, frame::frameBytes>(raw.data(), frame::frameBytes),
+    std::vector<std::uint32_t> samples(frame::pixelCount);
+    for (std::size_t p = 0; p < frame::pixelCount; ++p)
+        samples[p] = frame::decodeSample(raw.data() + p * frame::sampleBytes);
+    return SavedFrame(std::span<const std::uint32_t, frame::pixelCount>(samples.data(), frame::pixelCount),
                       conversion);
 }
 

@@ -19,14 +19,10 @@
 namespace quorin {
 namespace {
 
-using RawBytes = std::vector<std::uint8_t>;
+using RawBytes = std::vector<std::uint32_t>; // decoded, as the loop publishes a frame
 
 RawBytes rawFrame(std::uint32_t sample) {
-    RawBytes frame(frame::frameBytes);
-    for (std::size_t p = 0; p < frame::pixelCount; ++p)
-        for (std::size_t b = 0; b < frame::sampleBytes; ++b)
-            frame[p * frame::sampleBytes + b] = static_cast<std::uint8_t>(sample >> (8 * b));
-    return frame;
+    return RawBytes(frame::pixelCount, sample);
 }
 
 std::string readAll(const QString& path) {
@@ -74,13 +70,14 @@ protected:
         arm(frames, RecordingPlan::Pictures{pictures, video});
     }
 
-    static CapturedFramePtr published(Conversion conversion) {
+    static CapturedFramePtr published(const RawBytes& samples, Conversion conversion) {
         auto frame = std::make_shared<CapturedFrame>();
+        frame->samples = samples;
         frame->conversion = conversion;
         return frame;
     }
     void recordRaw(const RawBytes& frame, Conversion conversion = {}) {
-        recorder().recordRawFrame(RawFrame(frame.data(), frame::frameBytes), published(conversion));
+        recorder().recordRawFrame(published(frame, conversion));
     }
 
     QTemporaryDir dir;
@@ -104,7 +101,7 @@ TEST_F(RecorderTest, DataBuffersNFramesThenExportsThem) {
 
     std::vector<SavedFrame> frames;
     for (const RawBytes& frame : raw)
-        frames.emplace_back(RawFrame(frame.data(), frame::frameBytes), Conversion{});
+        frames.emplace_back(FrameSamples(frame.data(), frame::pixelCount), Conversion{});
     ASSERT_EQ(writeCurrentValueFileReference("expected.csv", frames), FileWrite::Written);
     ASSERT_EQ(writeRawSampleFileReference("expected_raw.csv", frames), FileWrite::Written);
     EXPECT_TRUE(readAll(output("probe_3_Frames.csv")) == readAll("expected.csv"));
