@@ -3,6 +3,7 @@
 #include "acquire/Board.h"
 #include "acquire/StopSignals.h"
 #include "acquisition/DataExport.h"
+#include "acquisition/OutputLock.h"
 
 #include <QFileInfo>
 
@@ -17,12 +18,15 @@ int failWith(int code, const QString& message) {
 
 namespace {
 
-// An output that exists already is replaced only with --overwrite; refused before the board is touched.
+// An output that exists already is replaced only with --overwrite, and never while another program
+// writes it (with or without --overwrite): refused before the board is touched.
 std::optional<Failure> existingOutput(const AcquireOptions& options) {
-    if (options.overwrite)
-        return std::nullopt;
-    const auto exists = [](const QString& option, const QString& path) -> std::optional<Failure> {
+    const auto exists = [&options](const QString& option, const QString& path) -> std::optional<Failure> {
         if (!QFileInfo::exists(path))
+            return std::nullopt;
+        if (const OutputLock writer(path); !writer.held())
+            return Failure{OutputFailed, writer.error()};
+        if (options.overwrite)
             return std::nullopt;
         return Failure{BadUsage,
                        QStringLiteral("--%1: %2 exists (--overwrite replaces it)").arg(option, path)};

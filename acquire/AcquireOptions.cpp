@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace quorin::acquire {
@@ -32,9 +33,13 @@ const QString description = QStringLiteral(
     "  2    bad usage: an unknown option or a bad value, or an output that exists already\n"
     "  3    no such board, or no answer to the handshake\n"
     "  4    the board was lost during the run\n"
-    "  5    an output could not be written\n"
+    "  5    an output could not be written (another program writing it is one reason), or a\n"
+    "       calibration file for --calibrated cannot be used\n"
     "  130  interrupted by SIGINT or SIGTERM: stopped at the next frame, files closed valid\n"
     "A run that wrote frames leaves a valid file holding them, whatever the exit code.");
+
+constexpr double longestRecording = 7 * 24 * 3600; // s
+constexpr int mostCsvFrames = 1000;                // as the station's longest recording
 
 struct Refused {
     QString message;
@@ -117,12 +122,20 @@ void readBoard(const QCommandLineParser& parser, AcquireOptions& options) {
 void readRecord(const QCommandLineParser& parser, AcquireOptions& options) {
     if (parser.isSet("frames") == parser.isSet("seconds"))
         refuse("frames", QStringLiteral("give either --frames N or --seconds T"));
-    if (parser.isSet("frames"))
+    if (parser.isSet("frames")) {
         options.frames = framesOf(parser);
-    else if ((options.seconds = numberOf(parser, "seconds")) <= 0)
-        refuse("seconds", QStringLiteral("expected a time above 0, got \"%1\"").arg(parser.value("seconds")));
+    } else {
+        options.seconds = numberOf(parser, "seconds");
+        if (!(options.seconds > 0 && options.seconds <= longestRecording))
+            refuse("seconds", QStringLiteral("expected a time above 0 and at most %1 (a week), got \"%2\"")
+                                  .arg(longestRecording)
+                                  .arg(parser.value("seconds")));
+    }
     if (parser.isSet("csv") != parser.isSet("name"))
         refuse(parser.isSet("csv") ? "name" : "csv", QStringLiteral("--csv DIR and --name NAME go together"));
+    // The CSV files are written once the recording is complete, from frames held in memory until then.
+    if (parser.isSet("csv") && (options.frames < 1 || options.frames > mostCsvFrames))
+        refuse("csv", QStringLiteral("needs --frames N of at most %1").arg(mostCsvFrames));
     options.csvDirectory = parser.value("csv");
     options.csvName = parser.value("name");
     if (parser.isSet("csv") && (options.csvDirectory.isEmpty() || options.csvName.isEmpty()))
@@ -146,9 +159,12 @@ void readSweep(const QCommandLineParser& parser, AcquireOptions& options) {
             refuse(option, QStringLiteral("outside -20 to 20 V"));
     if (options.step == 0)
         refuse("step", QStringLiteral("expected a step other than 0"));
-    if (sweepVoltages(options.from, options.to, options.step).size() > sweepStepLimit)
-        refuse("step", QStringLiteral("more than 10000 steps"));
+    const auto steps = sweepVoltages(options.from, options.to, options.step).size();
+    if (steps > sweepStepLimit)
+        refuse("step", QStringLiteral("more than %1 steps").arg(sweepStepLimit));
     options.frames = framesOf(parser);
+    if (static_cast<double>(options.frames) * static_cast<double>(steps) > std::numeric_limits<int>::max())
+        refuse("frames", QStringLiteral("more than %1 frames in all").arg(std::numeric_limits<int>::max()));
 }
 
 AcquireOptions optionsFrom(const QCommandLineParser& parser) {
@@ -222,12 +238,14 @@ std::variant<AcquireOptions, UsageError, HelpText> parseOptions(const QStringLis
         {"range", QStringLiteral("Current range: 150nA, 100nA, 10nA or 1nA."), "RANGE"},
         {"chip", QStringLiteral("Chip type: A or B."), "TYPE"},
         {"frames", QStringLiteral("Frames to record (per step, for sweep)."), "N"},
-        {"seconds", QStringLiteral("Record for this long instead (record only)."), "T"},
+        {"seconds", QStringLiteral("Record for this long instead, at most 604800 s (record only)."), "T"},
         {"calibrated", QStringLiteral("Map the picture with the reference files in ./Calibration.")},
         {"out", QStringLiteral("The HDF5 file to write; an existing one is refused unless --overwrite."),
          "FILE.h5"},
         {"overwrite", QStringLiteral("Replace existing output files (--out, and the CSV files of record).")},
-        {"csv", QStringLiteral("Also write the station's CSV data files into this directory (record)."),
+        {"csv",
+         QStringLiteral("Also write the station's CSV data files into this directory (record, with --frames "
+                        "up to 1000: the frames wait in memory until the files are written)."),
          "DIR"},
         {"name", QStringLiteral("The CSV data files' name: NAME_N_Frames.csv (record)."), "NAME"},
         {"dac",

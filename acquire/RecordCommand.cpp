@@ -17,12 +17,13 @@ namespace {
 
 // The two data files as the station writes them, without the station's diagnostics on standard output.
 QStringList writeDataFilesQuietly(const DataExportJob& job) {
-    QStringList unwritten;
-    if (writeCurrentValueFile(job.paths.currentValues, job.frames) != FileWrite::Written)
-        unwritten << job.paths.currentValues;
-    if (writeRawSampleFile(job.paths.rawSamples, job.frames) != FileWrite::Written)
-        unwritten << job.paths.rawSamples;
-    return unwritten;
+    QStringList failures;
+    QString error;
+    if (writeCurrentValueFile(job.paths.currentValues, job.frames, &error) != FileWrite::Written)
+        failures << error;
+    if (writeRawSampleFile(job.paths.rawSamples, job.frames, {}, &error) != FileWrite::Written)
+        failures << error;
+    return failures;
 }
 
 } // namespace

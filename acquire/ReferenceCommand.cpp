@@ -1,6 +1,5 @@
-// reference dark|bright: a Full-OFF or Full-ON collection on the station's acquisition thread, written
-// into the station's calibration files with the settings stamp the station writes beside them
-// (session/ReferenceTaking.h).
+// reference dark|bright: a Full-OFF or Full-ON collection on the station's acquisition thread, which
+// writes the station's calibration files with their settings stamp, as one set (session/ReferenceTaking.h).
 #include "acquire/Acquire.h"
 
 #include "acquire/CaptureRun.h"
@@ -20,8 +19,8 @@ namespace {
 std::optional<measure::PixelHealth> pairHealth(const Quorin_VideoThread& thread, Reference taken) {
     const bool fullOn = taken == Reference::FullOn;
     const Reference other = fullOn ? Reference::FullOff : Reference::FullOn;
-    std::vector<std::uint32_t> otherMean(frame::pixelCount);
-    if (loadMeanFile(calibrationPaths(other).meanFile, 1.0, otherMean) != static_cast<int>(frame::pixelCount))
+    const std::vector<std::uint32_t> otherMean = readMeanFile(calibrationPaths(other).meanFile).means;
+    if (otherMean.empty())
         return std::nullopt;
     const std::vector<float> otherNoise = readNoiseFile(noisePath(other)).value_or(std::vector<float>{});
     const std::vector<std::uint32_t> onMean = fullOn ? thread.onMean() : otherMean;
@@ -54,21 +53,23 @@ int takeReference(const AcquireOptions& options, BoardSession& board, StopSignal
         progress.finish(QStringLiteral("no reference taken"));
         return exitCodeOf(end);
     }
-    QStringList unwritten = reference.finish();
-    QString summary = QStringLiteral("%1 of %2 frames: %3, %4")
-                          .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
-                          .arg(referenceFrames)
-                          .arg(paths.meanFile, paths.currentFile);
-    if (const auto health = pairHealth(thread, options.reference)) {
-        unwritten << measure::writePixelHealthFiles(*health, thread.orientation());
+    QStringList failures = reference.finish(); // the reference's set, whole or not at all
+    const QString taken = QStringLiteral("%1 of %2 frames")
+                              .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
+                              .arg(referenceFrames);
+    QString summary = failures.isEmpty() ? taken + QStringLiteral(": %1, %2").arg(paths.meanFile, paths.currentFile)
+                                         : taken + QStringLiteral(", not saved");
+    if (const auto health = failures.isEmpty() ? pairHealth(thread, options.reference) : std::nullopt) {
+        if (const QString error = measure::writePixelHealthFiles(*health, thread.orientation()); !error.isEmpty())
+            failures << error;
         summary += QStringLiteral("; pixel health: %1 defective pixels in %2")
                        .arg(health->defective())
                        .arg(measure::pixelHealthJsonPath());
     }
     progress.finish(summary);
-    for (const QString& file : unwritten)
-        failWith(OutputFailed, QStringLiteral("Cannot write ") + file);
-    return unwritten.isEmpty() ? Done : OutputFailed;
+    for (const QString& failure : failures)
+        failWith(OutputFailed, failure);
+    return failures.isEmpty() ? Done : OutputFailed;
 }
 
 } // namespace quorin::acquire

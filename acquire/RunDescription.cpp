@@ -14,7 +14,8 @@ std::optional<Failure> loadCalibration(Quorin_VideoThread& thread) {
     for (const QString& file : {on, off})
         if (!QFileInfo(file).isFile())
             return Failure{BadUsage, QStringLiteral("--calibrated: no ") + file};
-    thread.loadLevelMaps(on, off);
+    if (const QString problem = thread.loadLevelMaps(on, off); !problem.isEmpty())
+        return Failure{OutputFailed, problem}; // a damaged file: no picture is mapped with it
     return std::nullopt;
 }
 

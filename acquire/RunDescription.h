@@ -13,7 +13,7 @@
 namespace quorin::acquire {
 
 // The level maps from the two mean files in ./Calibration, as the station's "Calibration" toggle
-// loads them; bad usage when one is missing.
+// loads them; bad usage when one is missing, OutputFailed when one cannot be used (damaged).
 std::optional<Failure> loadCalibration(Quorin_VideoThread& thread);
 
 // Interrupted (130) for a stop signal, BoardLost for a lost board, Done otherwise; with a message for

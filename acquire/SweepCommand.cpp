@@ -45,7 +45,7 @@ int sweep(const AcquireOptions& options, BoardSession& board, StopSignals& stop)
 
     const QStringList errors = sweep.finish();
     progress.finish(QStringLiteral("%1 of %2 steps of %3 frames into %4")
-                        .arg(sweep.summary().voltages.size())
+                        .arg(sweep.stepsDone())
                         .arg(sweep.stepCount())
                         .arg(perStep)
                         .arg(options.out));

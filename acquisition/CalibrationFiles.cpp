@@ -1,5 +1,7 @@
 #include "acquisition/CalibrationFiles.h"
 
+#include "acquisition/WholeFile.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QTextStream>
@@ -7,12 +9,9 @@
 namespace quorin {
 namespace {
 
-template <typename WriteValue>
-bool writeValueFile(const QString& path, std::size_t count, WriteValue writeValue) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
+template <typename WriteValue> QByteArray valueText(std::size_t count, WriteValue writeValue) {
+    QByteArray text;
+    QTextStream out(&text, QIODevice::WriteOnly);
     for (std::size_t p = 0; p < count; ++p) {
         writeValue(out, p);
         out << ',';
@@ -21,11 +20,7 @@ bool writeValueFile(const QString& path, std::size_t count, WriteValue writeValu
     }
     out << "\n\n";
     out.flush();
-    // Only a file that took its last bytes and closed cleanly is written: some file systems report a
-    // failed write no sooner than at the close.
-    const bool streamed = out.status() == QTextStream::Ok && file.flush();
-    file.close();
-    return streamed && file.error() == QFileDevice::NoError;
+    return text;
 }
 
 // Only plain digits: a sign, a decimal point or a blank makes the part no number.
@@ -42,6 +37,8 @@ bool parseUnsigned(QStringView part, std::uint32_t& value) {
     return !part.isEmpty();
 }
 
+constexpr std::uint32_t largestCode = (1u << 20) - 1;
+
 } // namespace
 
 CalibrationPaths calibrationPaths(Reference kind) {
@@ -52,32 +49,31 @@ CalibrationPaths calibrationPaths(Reference kind) {
             QStringLiteral("Calibration/OFF_Current_calibration.csv")};
 }
 
-bool writeMeanFile(const QString& path, std::span<const std::uint32_t> means) {
-    return writeValueFile(path, means.size(), [&](QTextStream& out, std::size_t p) { out << means[p]; });
+QByteArray meanFileText(std::span<const std::uint32_t> means) {
+    return valueText(means.size(), [&](QTextStream& out, std::size_t p) { out << means[p]; });
 }
 
-bool writeCurrentFile(const QString& path, std::span<const std::uint32_t> means, int rangeFactor,
-                      int int0Time) {
-    return writeValueFile(path, means.size(), [&](QTextStream& out, std::size_t p) {
-        out << currentValue(means[p], rangeFactor, int0Time);
-    });
+QByteArray currentFileText(std::span<const std::uint32_t> means, Conversion conversion) {
+    return valueText(means.size(),
+                     [&](QTextStream& out, std::size_t p) { out << conversion.current(means[p]); });
 }
 
-QStringList writeCalibrationFiles(Reference kind, std::span<const std::uint32_t> means, int rangeFactor,
-                                  int int0Time) {
+QString writeReferenceFiles(Reference kind, std::span<const std::uint32_t> means, std::span<const float> noise,
+                            Conversion conversion, const ReferenceStamp& stamp) {
     const CalibrationPaths paths = calibrationPaths(kind);
-    QStringList unwritten;
-    auto report = [&unwritten](bool written, const QString& path) {
-        if (written) {
-            qDebug() << "ok" << path;
-        } else {
-            qDebug() << "gg";
-            unwritten << path;
-        }
-    };
-    report(writeMeanFile(paths.meanFile, means), paths.meanFile);
-    report(writeCurrentFile(paths.currentFile, means, rangeFactor, int0Time), paths.currentFile);
-    return unwritten;
+    const QString error =
+        writeWholeFiles({{paths.meanFile, meanFileText(means)},
+                         {paths.currentFile, currentFileText(means, conversion)},
+                         {noisePath(kind), noiseFileText(noise)},
+                         {referenceStampPath(), referenceStampsText(referenceStampPath(), kind, stamp)}});
+    if (!error.isEmpty()) {
+        qDebug() << "gg";
+        return error;
+    }
+    qDebug() << "ok" << paths.meanFile;
+    qDebug() << "ok" << paths.currentFile;
+    qDebug() << "ok" << noisePath(kind);
+    return {};
 }
 
 QString noisePath(Reference kind) {
@@ -85,8 +81,8 @@ QString noisePath(Reference kind) {
                                      : QStringLiteral("Calibration/OFF_noise.csv");
 }
 
-bool writeNoiseFile(const QString& path, std::span<const float> noise) {
-    return writeValueFile(path, noise.size(), [&](QTextStream& out, std::size_t p) { out << noise[p]; });
+QByteArray noiseFileText(std::span<const float> noise) {
+    return valueText(noise.size(), [&](QTextStream& out, std::size_t p) { out << noise[p]; });
 }
 
 std::optional<std::vector<float>> readNoiseFile(const QString& path) {
@@ -109,21 +105,31 @@ std::optional<std::vector<float>> readNoiseFile(const QString& path) {
     return noise;
 }
 
-int loadMeanFile(const QString& path, double factor, std::span<std::uint32_t> map) {
+MeanFile readMeanFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
+        return {{}, file.errorString()};
+    const auto unusable = [](const QString& problem) { return MeanFile{{}, problem}; };
+    std::vector<std::uint32_t> means;
+    means.reserve(frame::pixelCount);
     QTextStream in(&file);
-    std::size_t i = 0;
-    while (!in.atEnd() && i < map.size()) {
+    while (!in.atEnd()) {
         const QString line = in.readLine();
         for (const QStringRef& part : line.splitRef(u',', Qt::SkipEmptyParts)) {
             std::uint32_t value = 0;
-            if (i < map.size() && parseUnsigned(part, value))
-                map[i++] = levelFromMean(value, factor);
+            if (!parseUnsigned(part, value))
+                return unusable(QStringLiteral("\"%1\" is not a code").arg(part.left(20)));
+            if (value > largestCode)
+                return unusable(
+                    QStringLiteral("%1 is beyond the largest code %2").arg(value).arg(largestCode));
+            if (means.size() == frame::pixelCount)
+                return unusable(QStringLiteral("holds more than %1 values").arg(frame::pixelCount));
+            means.push_back(value);
         }
     }
-    return static_cast<int>(i);
+    if (means.size() != frame::pixelCount)
+        return unusable(QStringLiteral("holds %1 of %2 values").arg(means.size()).arg(frame::pixelCount));
+    return {std::move(means), {}};
 }
 
 } // namespace quorin

@@ -1,6 +1,8 @@
 #include "acquisition/DataExport.h"
 
 #include "acquisition/CalibrationFiles.h"
+#include "acquisition/OutputLock.h"
+#include "acquisition/WholeFile.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -29,14 +31,22 @@ using Row = std::span<const std::uint32_t, frame::side>;
 // write that fails. `formatRow` writes one line of a frame's values with their commas.
 template <typename FormatRow>
 FileWrite writeFrames(const QString& path, std::span<const SavedFrame> frames, const char* trailerPrefix,
-                      const std::function<void(std::size_t)>& beforeFrame, FormatRow formatRow) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return FileWrite::OpenFailed;
+                      const std::function<void(std::size_t)>& beforeFrame, QString* error,
+                      FormatRow formatRow) {
+    const auto failed = [error](FileWrite result, const QString& why) {
+        if (error)
+            *error = why;
+        return result;
+    };
+    const OutputLock lock(path);
+    if (!lock.held())
+        return failed(FileWrite::OpenFailed, lock.error());
+    WholeFile file(path, WholeFile::Sync::ByTheSystem); // hundreds of megabytes: the disk catches up later
+    if (file.failed())
+        return failed(FileWrite::OpenFailed, file.error());
     std::array<std::uint32_t, frame::side> samples;
     std::vector<char> text(frameTextRoom);
-    bool written = true;
-    for (std::size_t i = 0; i < frames.size() && written; ++i) {
+    for (std::size_t i = 0; i < frames.size() && !file.failed(); ++i) {
         char* out = text.data();
         for (std::size_t row = 0; row < frame::side; ++row) {
             frames[i].decode(row * frame::side, samples);
@@ -48,11 +58,9 @@ FileWrite writeFrames(const QString& path, std::span<const SavedFrame> frames, c
         out = appendText(out, "\n\n\n");
         if (beforeFrame)
             beforeFrame(i);
-        const auto length = static_cast<qint64>(out - text.data());
-        written = file.write(text.data(), length) == length;
+        file.write(text.data(), static_cast<qint64>(out - text.data()));
     }
-    file.close();
-    return written && file.error() == QFileDevice::NoError ? FileWrite::Written : FileWrite::WriteFailed;
+    return file.commit() ? FileWrite::Written : failed(FileWrite::WriteFailed, file.error());
 }
 
 template <typename WriteValue>
@@ -85,20 +93,21 @@ DataFilePaths dataFilePaths(const QByteArray& savePath, const QString& saveName,
             QString::fromUtf8(stem + "_Frames_" + "raw data" + ".csv")};
 }
 
-FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames) {
-    return writeFrames(path, frames, "Frame ", {}, [](char* out, const SavedFrame& frame, Row samples) {
-        const Conversion conversion = frame.conversion();
-        std::array<double, frame::side> currents;
-        std::ranges::transform(samples, currents.begin(), [=](std::uint32_t sample) {
-            return currentValue(sample, conversion.rangeFactor, conversion.int0Time);
-        });
-        return formatCommaTerminated(out, currents);
-    });
+FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames, QString* error) {
+    return writeFrames(path, frames, "Frame ", {}, error,
+                       [](char* out, const SavedFrame& frame, Row samples) {
+                           const Conversion conversion = frame.conversion();
+                           std::array<double, frame::side> currents;
+                           std::ranges::transform(samples, currents.begin(), [=](std::uint32_t sample) {
+                               return currentValue(sample, conversion.rangeFactor, conversion.int0Time);
+                           });
+                           return formatCommaTerminated(out, currents);
+                       });
 }
 
 FileWrite writeRawSampleFile(const QString& path, std::span<const SavedFrame> frames,
-                             const std::function<void(std::size_t)>& beforeFrame) {
-    return writeFrames(path, frames, "", beforeFrame, [](char* out, const SavedFrame&, Row samples) {
+                             const std::function<void(std::size_t)>& beforeFrame, QString* error) {
+    return writeFrames(path, frames, "", beforeFrame, error, [](char* out, const SavedFrame&, Row samples) {
         return formatCommaTerminated(out, samples);
     });
 }

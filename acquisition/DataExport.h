@@ -27,11 +27,16 @@ struct DataFilePaths {
 DataFilePaths dataFilePaths(const QByteArray& savePath, const QString& saveName, int saveNumber);
 
 // Each file, fast: one large write a frame. Each returns how far it got; a failed write stops that
-// file. The currents of each frame are converted with the frame's own conversion.
-FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames);
+// file. The currents of each frame are converted with the frame's own conversion. A file is written
+// whole (WholeFile: an old one stays as it was when the new one fails) and by one writer: a file another
+// program is writing is refused (OutputLock). `error`: "Cannot write <file>: <reason>", or
+// "<file> is being written by another program", when it was not written.
+FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames,
+                                QString* error = nullptr);
 // `beforeFrame` is called with each frame's index before the frame is written.
 FileWrite writeRawSampleFile(const QString& path, std::span<const SavedFrame> frames,
-                             const std::function<void(std::size_t)>& beforeFrame = {});
+                             const std::function<void(std::size_t)>& beforeFrame = {},
+                             QString* error = nullptr);
 
 // The same files written plainly through QTextStream: the references of the fast writers.
 FileWrite writeCurrentValueFileReference(const QString& path, std::span<const SavedFrame> frames);

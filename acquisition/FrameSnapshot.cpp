@@ -1,10 +1,11 @@
 #include "acquisition/FrameSnapshot.h"
 
 #include "acquisition/FrameCurrents.h"
+#include "acquisition/WholeFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <tiffio.h>
 
@@ -16,15 +17,15 @@
 namespace quorin {
 namespace {
 
-// libtiff writes through these into a QSaveFile, which replaces the target only on commit.
+// libtiff writes through these into a buffer; the file is then written whole.
 tmsize_t readNothing(thandle_t, void*, tmsize_t) {
     return 0;
 }
 tmsize_t writeTo(thandle_t file, void* data, tmsize_t size) {
-    return static_cast<QSaveFile*>(file)->write(static_cast<const char*>(data), size);
+    return static_cast<QBuffer*>(file)->write(static_cast<const char*>(data), size);
 }
 toff_t seekIn(thandle_t handle, toff_t offset, int whence) {
-    auto* file = static_cast<QSaveFile*>(handle);
+    auto* file = static_cast<QBuffer*>(handle);
     const qint64 base = whence == SEEK_CUR ? file->pos() : whence == SEEK_END ? file->size() : 0;
     const qint64 target = base + static_cast<qint64>(offset);
     return file->seek(target) ? static_cast<toff_t>(target) : static_cast<toff_t>(-1);
@@ -33,7 +34,7 @@ int closeNothing(thandle_t) {
     return 0;
 }
 toff_t sizeOf(thandle_t file) {
-    return static_cast<toff_t>(static_cast<QSaveFile*>(file)->size());
+    return static_cast<toff_t>(static_cast<QBuffer*>(file)->size());
 }
 int mapNothing(thandle_t, void**, toff_t*) {
     return 0;
@@ -51,12 +52,15 @@ int keepFirstError(TIFF*, void* firstError, const char*, const char* format, va_
     return 1;
 }
 
-// One 256 × 256 single-channel image of 32-bit samples. Empty on success, else why not.
+// One 256 × 256 single-channel image of 32-bit samples, written whole. Empty on success, else
+// "Cannot write <path>: <why>".
 QString writeImage(const QString& path, const void* pixels, std::uint16_t sampleFormat,
                    const char* description) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    const auto failed = [&path](const QString& why) {
+        return QStringLiteral("Cannot write %1: %2").arg(path, why);
+    };
     QString libraryError;
     const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                                TIFFOpenOptionsFree);
@@ -64,7 +68,7 @@ QString writeImage(const QString& path, const void* pixels, std::uint16_t sample
     TIFF* tiff = TIFFClientOpenExt(QFile::encodeName(path).constData(), "w", &file, readNothing, writeTo,
                                    seekIn, closeNothing, sizeOf, mapNothing, unmapNothing, options.get());
     if (!tiff)
-        return libraryError;
+        return failed(libraryError);
     constexpr std::uint32_t side = frame::side;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
@@ -80,9 +84,7 @@ QString writeImage(const QString& path, const void* pixels, std::uint16_t sample
     const bool written = TIFFWriteEncodedStrip(tiff, 0, const_cast<void*>(pixels), bytes) == bytes &&
                          TIFFWriteDirectory(tiff) == 1;
     TIFFClose(tiff);
-    if (!written || !file.commit())
-        return file.error() != QFileDevice::NoError ? file.errorString() : libraryError;
-    return {};
+    return written ? writeWholeFile(path, file.data()) : failed(libraryError);
 }
 
 } // namespace
@@ -96,9 +98,8 @@ QStringList writeFrameSnapshot(const CapturedFrame& frame, const QString& curren
     frameCurrents(frame, currents);
     QStringList errors;
     const auto write = [&](const QString& path, const void* pixels, std::uint16_t format, const char* text) {
-        const QString why = writeImage(path, pixels, format, text);
-        if (!why.isEmpty())
-            errors << QStringLiteral("Cannot write %1: %2").arg(path, why);
+        if (const QString error = writeImage(path, pixels, format, text); !error.isEmpty())
+            errors << error;
     };
     write(currentPath, currents.data(), SAMPLEFORMAT_IEEEFP, "current in nA, board pixel order");
     write(rawPath, frame.samples.data(), SAMPLEFORMAT_UINT, "raw 20-bit codes, board pixel order");

@@ -5,10 +5,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <bit>
-#include <filesystem>
 
 #include <fcntl.h>
 
@@ -149,9 +149,11 @@ struct Hdf5RecordingFile::Handles {
 };
 
 Hdf5RecordingFile::Hdf5RecordingFile(const QString& path, const RecordingMetadata& metadata)
-    : path_(path), h_(std::make_unique<Handles>()), currents_(frame::pixelCount) {
+    : path_(path), lock_(path), h_(std::make_unique<Handles>()), currents_(frame::pixelCount) {
     hdf5::catchFailures();
-    if (!metadata.defectMask.empty() && metadata.defectMask.size() != frame::pixelCount)
+    if (!lock_.held())
+        error_ = lock_.error(); // another writer's file is not touched
+    else if (!metadata.defectMask.empty() && metadata.defectMask.size() != frame::pixelCount)
         fail(QStringLiteral("the defect mask does not have one entry a pixel"));
     else if (!create(metadata))
         fail();
@@ -199,7 +201,7 @@ bool Hdf5RecordingFile::probeRoom() {
         return true;
     fail(probe.errorString());
     probe.close();
-    if (std::filesystem::is_regular_file(QFile::encodeName(path_).toStdString()))
+    if (QFileInfo(path_).isFile())
         probe.remove();
     return false;
 }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "acquisition/CapturedFrame.h"
+#include "acquisition/OutputLock.h"
 #include "acquisition/RecordingMetadata.h"
 
 #include <QByteArray>
@@ -40,7 +41,9 @@ QString hdf5RecordingPath(const QByteArray& savePath, const QString& saveName, i
 class Hdf5RecordingFile {
 public:
     // Creates the file (replacing one of the same name) and writes the metadata. When that fails the
-    // object is closed and error() says why.
+    // object is closed and error() says why. A file another program is writing is refused untouched
+    // ("<path> is being written by another program"): the object keeps other writers away from its file
+    // for as long as it lives, closed or not.
     Hdf5RecordingFile(const QString& path, const RecordingMetadata& metadata);
     ~Hdf5RecordingFile();
     Hdf5RecordingFile(const Hdf5RecordingFile&) = delete;
@@ -75,6 +78,7 @@ private:
 
     QString path_;
     QString error_;
+    OutputLock lock_;
     std::unique_ptr<Handles> h_;
     std::uint64_t frameCount_ = 0;
     std::chrono::steady_clock::time_point firstTime_;

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace quorin {
 
@@ -15,12 +14,6 @@ std::optional<QJsonObject> readJsonObject(const QString& path) {
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
-}
-
-bool writeJsonObject(const QString& path, const QJsonObject& object) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
 }
 
 } // namespace quorin

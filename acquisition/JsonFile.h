@@ -1,5 +1,5 @@
-// The small JSON files kept beside the calibration files: read whole as one object, written whole
-// (a failed write leaves the earlier file as it was).
+// The small JSON files kept beside the calibration files, read whole as one object (they are written
+// whole, through acquisition/WholeFile.h).
 #pragma once
 
 #include <QJsonObject>
@@ -11,7 +11,5 @@ namespace quorin {
 
 // Nothing when the file cannot be read or does not hold a JSON object.
 std::optional<QJsonObject> readJsonObject(const QString& path);
-// Indented; false when the file cannot be written.
-bool writeJsonObject(const QString& path, const QJsonObject& object);
 
 } // namespace quorin

@@ -4,6 +4,8 @@
 #include "device/Bounds.h"
 #include "device/CommandFrames.h"
 
+#include <QDateTime>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -32,6 +34,7 @@ void Quorin_VideoThread::startAcquisition(const CaptureSetup& setup) {
         conversion_ = setup.conversion;
     }
     framePeriod_ = setup.framePeriod;
+    board_ = setup.board;
     lostWhileWanted_.store(false, std::memory_order_relaxed);
     captures_.fetch_add(1, std::memory_order_relaxed);
     // Armed here rather than by the loop, so a stop that follows at once cannot be overwritten.
@@ -83,13 +86,19 @@ void Quorin_VideoThread::resetLevelMaps() {
     setLevelMaps(std::make_shared<const LevelMaps>());
 }
 
-void Quorin_VideoThread::loadLevelMaps(const QString& onMeanFile, const QString& offMeanFile) {
-    std::lock_guard lock(mapsMutex_);
-    std::vector<std::uint32_t> upper = maps_->maxMap();
-    std::vector<std::uint32_t> lower = maps_->minMap();
-    loadMeanFile(onMeanFile, fullOnLevelFactor, upper);
-    loadMeanFile(offMeanFile, fullOffLevelFactor, lower);
-    maps_ = std::make_shared<const LevelMaps>(std::move(lower), std::move(upper));
+QString Quorin_VideoThread::loadLevelMaps(const QString& onMeanFile, const QString& offMeanFile) {
+    const MeanFile on = readMeanFile(onMeanFile);
+    if (!on.problem.isEmpty())
+        return QStringLiteral("Cannot use %1: %2").arg(onMeanFile, on.problem);
+    const MeanFile off = readMeanFile(offMeanFile);
+    if (!off.problem.isEmpty())
+        return QStringLiteral("Cannot use %1: %2").arg(offMeanFile, off.problem);
+    std::vector<std::uint32_t> upper(frame::pixelCount);
+    std::vector<std::uint32_t> lower(frame::pixelCount);
+    levelsFromMeans(on.means, fullOnLevelFactor, upper);
+    levelsFromMeans(off.means, fullOffLevelFactor, lower);
+    setLevelMaps(std::make_shared<const LevelMaps>(std::move(lower), std::move(upper)));
+    return {};
 }
 
 std::optional<Reference> Quorin_VideoThread::abandonReference() {
@@ -143,9 +152,9 @@ void Quorin_VideoThread::setDefectCorrection(std::shared_ptr<const DefectCorrect
     correction_ = std::move(correction);
 }
 
-QStringList Quorin_VideoThread::takeUnwrittenCalibrationFiles() {
+std::vector<Quorin_VideoThread::UnsavedReference> Quorin_VideoThread::takeUnsavedReferences() {
     std::lock_guard lock(mapsMutex_);
-    return std::exchange(unwrittenCalibration_, {});
+    return std::exchange(unsavedReferences_, {});
 }
 
 void Quorin_VideoThread::run() {
@@ -389,12 +398,13 @@ void Quorin_VideoThread::finishCollection(Reference kind) {
         (fullOn ? onMean_ : offMean_) = means;
         (fullOn ? onNoise_ : offNoise_) = std::move(noise);
     }
-    QStringList unwritten = writeCalibrationFiles(kind, means, conversion.rangeFactor, conversion.int0Time);
-    if (const QString path = noisePath(kind); !writeNoiseFile(path, fullOn ? onNoise() : offNoise()))
-        unwritten << path;
-    {
+    ReferenceStamp stamp = board_;
+    stamp.time = stampTime(QDateTime::currentDateTime());
+    if (const QString error =
+            writeReferenceFiles(kind, means, fullOn ? onNoise() : offNoise(), conversion, stamp);
+        !error.isEmpty()) {
         std::lock_guard lock(mapsMutex_);
-        unwrittenCalibration_ << unwritten;
+        unsavedReferences_.push_back({kind, error});
     }
     if (fullOn) {
         isGetMax.store(false, std::memory_order_relaxed);

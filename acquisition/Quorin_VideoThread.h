@@ -13,6 +13,7 @@
 #include "acquisition/Orientation.h"
 #include "acquisition/Recorder.h"
 #include "acquisition/ReferenceCollection.h"
+#include "acquisition/ReferenceStamp.h"
 #include "device/ReceiveEvent.h"
 #include "device/ftd2xx.h"
 
@@ -37,6 +38,7 @@ struct CaptureSetup {
     FT_HANDLE handle = nullptr;
     quorin::Conversion conversion;            // what the board holds: every frame carries it
     std::chrono::microseconds framePeriod{0}; // the longest frame period the board was given; 0: unknown
+    quorin::ReferenceStamp board; // the settings a reference taken in this capture is stamped with
 };
 
 class Quorin_VideoThread : public QThread {
@@ -98,9 +100,10 @@ public:
     std::shared_ptr<const quorin::LevelMaps> levelMaps() const;
     void setLevelMaps(std::shared_ptr<const quorin::LevelMaps> maps);
     void resetLevelMaps();
-    // Upper levels from the Full-ON mean file × 1.1, then lower levels from the Full-OFF mean file
-    // × 0.8; a file that cannot be read leaves its map as it is.
-    void loadLevelMaps(const QString& onMeanFile, const QString& offMeanFile);
+    // Upper levels from the Full-ON mean file × 1.1 and lower levels from the Full-OFF mean file × 0.8,
+    // both or neither: empty when loaded, else "Cannot use <file>: <why>" for the first file that cannot
+    // be used (acquisition/CalibrationFiles.h: readMeanFile), the maps as they were.
+    QString loadLevelMaps(const QString& onMeanFile, const QString& offMeanFile);
 
     // The board is lost: an armed reference collection is dropped with the frames it had, so the next
     // one starts afresh. Returns the one that was armed. GUI thread, only while no loop runs.
@@ -117,8 +120,14 @@ public:
     // Safe from any thread.
     std::shared_ptr<const quorin::DefectCorrection> defectCorrection() const;
     void setDefectCorrection(std::shared_ptr<const quorin::DefectCorrection> correction);
-    // The calibration files the finished collections could not write, since the last call.
-    QStringList takeUnwrittenCalibrationFiles();
+    // The references whose files the finished collections could not write, since the last call: each
+    // kind with "Cannot write <file>: <reason>". The reference's maps are in use all the same; its files
+    // stay as they were (writeReferenceFiles).
+    struct UnsavedReference {
+        quorin::Reference kind;
+        QString error;
+    };
+    std::vector<UnsavedReference> takeUnsavedReferences();
 
     // How the next frame's picture is made ("Grey levels" unless told otherwise). Safe from any thread.
     quorin::PictureSettings pictureSettings() const;
@@ -207,9 +216,9 @@ private:
     std::vector<float> onNoise_;
     std::vector<float> offNoise_;
     std::shared_ptr<const quorin::DefectCorrection> correction_;
+    std::vector<UnsavedReference> unsavedReferences_;
     quorin::PictureSettings picture_;
     std::optional<quorin::ColourScale> lastPercentiles_;
-    QStringList unwrittenCalibration_;
 
     quorin::LatestFrame published_;
     std::mutex queuesMutex_;
@@ -227,6 +236,7 @@ private:
     // allocation; the collector's store persists so an interrupted collection resumes).
     quorin::Conversion conversion_; // of this run, set by the start protocol before the loop starts
     std::chrono::microseconds framePeriod_{0};
+    quorin::ReferenceStamp board_; // of this run, likewise
     bool receiveNotified_ = false; // the driver signals receiveEvent_ for this run's handle
     bool silent_ = false;          // the last boardSilence said true
     bool lostBoard_ = false;       // this run ended on a failing driver call

@@ -211,21 +211,22 @@ void Recorder::closeLostHdf5() {
 }
 
 QStringList writeDataFiles(const DataExportJob& job) {
-    QStringList unwritten;
-    auto report = [&unwritten](FileWrite result, const QString& path) {
+    QStringList failures;
+    auto report = [&failures](FileWrite result, const QString& error) {
         if (result == FileWrite::OpenFailed)
             std::cout << "open failed" << std::endl;
         if (result != FileWrite::Written) {
-            std::cerr << "Error: Cannot write " << path.toStdString() << std::endl;
-            unwritten << path;
+            std::cerr << "Error: " << error.toStdString() << std::endl;
+            failures << error;
         }
     };
-    report(writeCurrentValueFile(job.paths.currentValues, job.frames), job.paths.currentValues);
-    report(
-        writeRawSampleFile(job.paths.rawSamples, job.frames, [](std::size_t i) { std::cout << i << '\n'; }),
-        job.paths.rawSamples);
+    QString error;
+    report(writeCurrentValueFile(job.paths.currentValues, job.frames, &error), error);
+    const FileWrite raw = writeRawSampleFile(
+        job.paths.rawSamples, job.frames, [](std::size_t i) { std::cout << i << '\n'; }, &error);
+    report(raw, error);
     std::cout.flush();
-    return unwritten;
+    return failures;
 }
 
 // The recording ends: the buffered frames leave with the CSV export, the HDF5 file with its closing,
@@ -257,8 +258,7 @@ void Recorder::finishRecording(bool boardLost) {
             hdf5InProgress_.store(false, std::memory_order_release);
         }
         if (csv)
-            for (const QString& file : exporter(*csv))
-                failures << QStringLiteral("Cannot write ") + file;
+            failures << exporter(*csv);
         {
             std::lock_guard lock(mutex_);
             report_ = {report_.serial + 1, failures, hdf5Lost || !failures.isEmpty(), frames,

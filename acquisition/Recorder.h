@@ -70,7 +70,8 @@ struct DataExportJob {
     DataFilePaths paths;
     std::vector<SavedFrame> frames;
 };
-// Writes both data files; returns the files it could not write.
+// Writes both data files; returns what failed, one message a file ("Cannot write <file>: <reason>",
+// "<file> is being written by another program").
 QStringList writeDataFiles(const DataExportJob& job);
 using DataExporter = std::function<QStringList(const DataExportJob&)>;
 
@@ -135,7 +136,8 @@ public:
     // What the recordings so far came to: their count, and how the last one ended.
     struct ExportReport {
         int serial = 0;
-        QStringList failures;   // not told before: "Cannot write <file>", or "Cannot write <file>: <why>"
+        QStringList failures;   // not told before: "Cannot write <file>: <why>", or "<file> is being
+                                // written by another program"
         bool failed = false;    // an output was lost, told now or while it recorded
         int frames = 0;         // frames recorded
         int requested = 0;      // its N: more than `frames` when it ended early

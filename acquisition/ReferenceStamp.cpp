@@ -3,6 +3,8 @@
 #include "acquisition/JsonFile.h"
 #include "device/AppliedConfiguration.h"
 
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,10 +41,14 @@ QString referenceStampPath() {
     return QStringLiteral("Calibration/references.json");
 }
 
+QString stampTime(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
 ReferenceStamp stampOf(const RecordingMetadata& board, const QDateTime& time) {
     ReferenceStamp stamp;
     stamp.boardSerial = board.boardSerial;
-    stamp.time = time.toUTC().toString(Qt::ISODateWithMs);
+    stamp.time = stampTime(time);
     stamp.chipType = board.mode == QLatin1String("GOA") ? QStringLiteral("Type B") : QStringLiteral("Type A");
     stamp.currentRange = board.currentRange;
     if (board.dacVoltages.size() == dacChannels.size()) {
@@ -107,13 +113,13 @@ std::optional<ReferenceStamps> readReferenceStamps(const QString& path) {
     return stamps;
 }
 
-bool writeReferenceStamp(const QString& path, Reference kind, const ReferenceStamp& stamp) {
+QByteArray referenceStampsText(const QString& path, Reference kind, const ReferenceStamp& stamp) {
     QJsonObject object;
     if (const std::optional<ReferenceStamps> earlier = readReferenceStamps(path))
         for (const auto& [otherKind, other] : *earlier)
             object.insert(keyOf(otherKind), stampJson(other));
     object.insert(keyOf(kind), stampJson(stamp));
-    return writeJsonObject(path, object);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
 QStringList settingDifferences(const ReferenceStamp& taken, const ReferenceStamp& now) {

@@ -34,6 +34,7 @@ QString referenceStampPath(); // "Calibration/references.json", relative to the 
 // The board's settings as a recording describes them (the serial, range and integration time it
 // names, what the board was given; SCAN, so Type A, until told otherwise), at `time`.
 ReferenceStamp stampOf(const RecordingMetadata& board, const QDateTime& time);
+QString stampTime(const QDateTime& time); // the stamp's text of a time
 
 QJsonObject stampJson(const ReferenceStamp& stamp);
 ReferenceStamp stampFromJson(const QJsonObject& object); // what is missing or malformed stays unknown
@@ -42,8 +43,9 @@ using ReferenceStamps = std::map<Reference, ReferenceStamp>;
 // The stamps of the file; nothing when it cannot be read or is not a JSON object ("Full-ON" and
 // "Full-OFF" members, each optional).
 std::optional<ReferenceStamps> readReferenceStamps(const QString& path);
-// Replaces the stamp of one reference in the file, keeping the other's. False when it cannot be written.
-bool writeReferenceStamp(const QString& path, Reference kind, const ReferenceStamp& stamp);
+// The file's text with the stamp of one reference replaced, the other's kept as the file at `path` holds
+// it (the whole set of a reference is written by writeReferenceFiles, acquisition/CalibrationFiles.h).
+QByteArray referenceStampsText(const QString& path, Reference kind, const ReferenceStamp& stamp);
 
 // The settings a stamp names otherwise than `now`, only where the stamp knows them, the weightiest
 // first: "10nA", "Type B", "INT0 166 µs", "9 frames/s", "TFT_Vbias 0.50 V".

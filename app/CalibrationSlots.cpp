@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -54,39 +54,51 @@ void Quorin_Interface::on_GetMin() {
         threadSetMaxMinDialog();
 }
 
+// A reference whose files could not be written is in use all the same, but the files (and the toggle's
+// next load) keep the one before it: the status line does not call it a success.
 void Quorin_Interface::threadSetMaxMinDialog() {
     RunningDataManager* state = RunningDataManager::instance();
-    std::vector<quorin::Reference> taken;
+    const auto unsaved = videoThread->takeUnsavedReferences();
+    const auto saved = [&unsaved](quorin::Reference kind) {
+        return std::none_of(unsaved.begin(), unsaved.end(), [kind](const auto& u) { return u.kind == kind; });
+    };
+    bool taken = false;
+    bool darkTaken = false;
     if (state->fullOnDone()) {
-        label_save->setText(QStringLiteral("Full-On set success"));
+        label_save->setText(saved(quorin::Reference::FullOn) ? QStringLiteral("Full-On set success")
+                                                             : QStringLiteral("Full-On set, not saved"));
         state->setFullOnDone(false);
-        taken.push_back(quorin::Reference::FullOn);
+        taken = true;
     }
     if (state->fullOffDone()) {
-        label_save->setText(QStringLiteral("Full-Off set success"));
+        label_save->setText(saved(quorin::Reference::FullOff) ? QStringLiteral("Full-Off set success")
+                                                              : QStringLiteral("Full-Off set, not saved"));
         state->setFullOffDone(false);
-        taken.push_back(quorin::Reference::FullOff);
+        taken = darkTaken = true;
     }
-    // The reference is in use either way, but the toggle can only load what reached the files.
-    for (const QString& file : videoThread->takeUnwrittenCalibrationFiles())
-        quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
-    for (quorin::Reference kind : taken)
-        referenceTaken(kind);
+    for (const auto& reference : unsaved)
+        quorin::dialogs::message(reference.error);
+    if (taken)
+        referenceTaken(darkTaken);
 }
 
 // The entry shows whether the picture is mapped with references; a click switches to the other state:
-// off, it loads the stored references, and the state follows what was loaded.
+// off, it loads the stored references, and the state follows what was loaded. Only mean files a
+// reference wrote whole are loaded, both or neither: otherwise the status line says which file cannot
+// be used and why, and the references stay off.
 void Quorin_Interface::on_Calibration_click() {
     const bool switchOn = !referencesInUse();
+    QString problem;
     if (switchOn)
-        videoThread->loadLevelMaps(quorin::calibrationPaths(quorin::Reference::FullOn).meanFile,
-                                   quorin::calibrationPaths(quorin::Reference::FullOff).meanFile);
+        problem = videoThread->loadLevelMaps(quorin::calibrationPaths(quorin::Reference::FullOn).meanFile,
+                                             quorin::calibrationPaths(quorin::Reference::FullOff).meanFile);
     else
         videoThread->resetLevelMaps();
     showCalibrationState();
     if (switchOn && !referencesInUse())
-        label_save->setText(referenceFilesPresent() ? QStringLiteral("Cannot read the reference files")
-                                                    : QStringLiteral("No reference files"));
+        label_save->setText(!referenceFilesPresent() ? QStringLiteral("No reference files")
+                            : problem.isEmpty()       ? QStringLiteral("Cannot read the reference files")
+                                                      : problem);
     else
         showReferenceMismatch(referencesInUse() ? QStringLiteral("Calibration on")
                                                 : QStringLiteral("Calibration off"));

@@ -3,6 +3,7 @@
 #include "app/Quorin_Interface.h"
 
 #include "acquisition/Quorin_VideoThread.h"
+#include "acquisition/WholeFile.h"
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
 #include "device/TimingPackets.h"
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
-#include <QSaveFile>
 
 #include <cmath>
 #include <variant>
@@ -92,10 +92,9 @@ void Quorin_Interface::savePreset() {
         quorin::dialogs::saveFileName(QStringLiteral("Save preset"), presetFilter, QStringLiteral("json"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(quorin::presetJson(panelPreset())) < 0 ||
-        !file.commit()) {
-        quorin::dialogs::message(QStringLiteral("Cannot write ") + path);
+    if (const QString error = quorin::writeWholeFile(path, quorin::presetJson(panelPreset()));
+        !error.isEmpty()) {
+        quorin::dialogs::message(error); // an earlier preset of that name stays as it was
         return;
     }
     label_save->setText(QStringLiteral("Preset saved"));

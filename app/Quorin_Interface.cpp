@@ -30,7 +30,7 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
     videoThread = &board->capture();
     setStationBoard(board.get());
     setupForm();
-    loadSettings(); // before the validators, so stored texts are taken as they are
+    loadSettings(); // before the validators; the loader refuses what they would refuse
     setupPicturePanel();
     listDevices();
     createMenuBar();
@@ -50,7 +50,7 @@ Quorin_Interface::Quorin_Interface(QWidget* parent) : QMainWindow(parent) {
                                                                  thread->framesRestarted()};
     });
     voltageValidator = new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral(R"(^-?((20(\.00?)?)|([0-1]?[0-9](\.\d{1,3})?))$)")), this);
+        QRegularExpression(QString::fromLatin1(quorin::SettingsModel::voltagePattern)), this);
     ensureCalibrationDirectory();
     for (QLineEdit* field : visibleVoltageFields())
         field->setValidator(voltageValidator);

@@ -366,8 +366,8 @@ private:
     void showCaptureState();
     // The window was closed while data files were still being written: it closes once they are.
     void closeWhenExported();
-    // A finished reference: its settings stamp, then the pixel health of the latest pair.
-    void referenceTaken(quorin::Reference kind);
+    // A finished reference is in use; the pixel health of the latest pair follows.
+    void referenceTaken(bool darkTaken);
     void evaluatePixelHealth();
     void usePixelHealth(std::shared_ptr<const quorin::measure::PixelHealth> health, const QString& origin);
     // The status line: `outcome`, and below it the settings the references in use were taken at where

@@ -23,14 +23,11 @@ quorin::ReferenceStamp Quorin_Interface::boardStampNow() const {
     return quorin::stampOf(quorin::describeRecording(*board, {}, 0), QDateTime::currentDateTime());
 }
 
-// The reference now in use was taken at the settings in force: they go beside its files, and with both
-// references of this run its pixel health follows.
-void Quorin_Interface::referenceTaken(quorin::Reference kind) {
+// The reference now in use (its files carry the settings it was taken at); with both references of this
+// run its pixel health follows.
+void Quorin_Interface::referenceTaken(bool darkTaken) {
     showCalibrationState();
-    const QString stampPath = quorin::referenceStampPath();
-    if (!quorin::writeReferenceStamp(stampPath, kind, boardStampNow()))
-        quorin::dialogs::message(QStringLiteral("Cannot write ") + stampPath);
-    if (kind == quorin::Reference::FullOff)
+    if (darkTaken)
         applyPictureSettings(); // a dark being subtracted is this one from now on
     evaluatePixelHealth();
 }
@@ -40,8 +37,9 @@ void Quorin_Interface::evaluatePixelHealth() {
     if (!evaluated)
         return;
     auto health = std::make_shared<const quorin::measure::PixelHealth>(std::move(*evaluated));
-    for (const QString& file : quorin::measure::writePixelHealthFiles(*health, shownOrientation()))
-        quorin::dialogs::message(QStringLiteral("Cannot write ") + file);
+    if (const QString error = quorin::measure::writePixelHealthFiles(*health, shownOrientation());
+        !error.isEmpty())
+        quorin::dialogs::message(error);
     usePixelHealth(std::move(health),
                    QStringLiteral("From the Full-OFF and Full-ON references of this run, last taken at ") +
                        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));

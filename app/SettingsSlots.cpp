@@ -2,15 +2,35 @@
 #include "app/Quorin_Interface.h"
 
 #include "acquisition/Quorin_VideoThread.h"
+#include "acquisition/WholeFile.h"
 #include "dialogs/OperatorDialogs.h"
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
+
 const QString settingsPath = QStringLiteral("./quorin_info.json");
 const QString jsonSource = QStringLiteral("json");
+constexpr int shownProblems = 3;
+
+// The next close replaces the file, so a damaged one is kept beside it first (the newest only), and the
+// operator is told which file, how it is damaged and where it went.
+void keepDamagedSettings(const QByteArray& bytes, const quorin::SettingsModel::Damage& damage) {
+    const QString kept = settingsPath + QStringLiteral(".damaged");
+    QStringList how = damage.problems.mid(0, shownProblems);
+    if (damage.problems.size() > shownProblems)
+        how << QStringLiteral("%1 more").arg(damage.problems.size() - shownProblems);
+    const QString error = quorin::writeWholeFile(kept, bytes);
+    quorin::dialogs::message(
+        QStringLiteral("%1 is damaged: %2. ").arg(settingsPath, how.join(QStringLiteral("; "))) +
+        (error.isEmpty() ? QStringLiteral("It is kept as %1. ").arg(kept) : error + QStringLiteral(". ")) +
+        (damage.whole ? QStringLiteral("The defaults are in use.")
+                      : QStringLiteral("The values that could be read are in use.")));
+}
+
 } // namespace
 
 std::array<QLineEdit*, 16> Quorin_Interface::voltageFields() const {
@@ -27,9 +47,9 @@ void Quorin_Interface::loadSettings() {
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    if (!settings.load(bytes))
-        return; // malformed: the form texts stay, the next close writes a sound file
-    fillVoltageEdits(jsonSource);
+    if (const quorin::SettingsModel::Damage damage = settings.load(bytes); damage.any())
+        keepDamagedSettings(bytes, damage);
+    fillVoltageEdits(jsonSource); // what could not be read keeps the form texts
 }
 
 // A voltage the file does not carry as text, or carries empty for a hidden field, keeps its form text:
@@ -51,10 +71,13 @@ void Quorin_Interface::readVoltageEdits(const QString& source) {
         settings.setVoltage(static_cast<int>(i), fields[i]->text());
 }
 
+// Written whole: a failure leaves the file as it was, and the status line says why.
 void Quorin_Interface::saveSettings() {
     readVoltageEdits(jsonSource);
-    if (!quorin::writeSettingsFile(settingsPath, settings))
+    if (const QString error = quorin::writeWholeFile(settingsPath, settings.save()); !error.isEmpty()) {
         quorin::dialogs::message(QStringLiteral("json file error!"));
+        label_save->setText(error);
+    }
 }
 
 // Closing neither stops a capture nor closes the board: the station's shutdown does that. Data files

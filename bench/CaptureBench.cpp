@@ -95,7 +95,7 @@ CaptureRun capture(bool unlimitedPace, std::chrono::milliseconds duration, Link 
     std::optional<MeasuringConsumer> consumer;
     if (measure)
         consumer.emplace(thread.publishedFrames());
-    thread.startAcquisition({.handle = handle, .conversion = {}, .framePeriod = {}});
+    thread.startAcquisition({.handle = handle, .conversion = {}, .framePeriod = {}, .board = {}});
     // Wait for the first picture, so start-up is not counted.
     while (frames.load() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -171,7 +171,7 @@ void BM_Hdf5RecordingFromBoard(benchmark::State& state) {
     for (auto _ : state) {
         const double beforeCapture = residentBytes();
         Quorin_VideoThread thread;
-        thread.startAcquisition({.handle = handle, .conversion = {}, .framePeriod = {}});
+        thread.startAcquisition({.handle = handle, .conversion = {}, .framePeriod = {}, .board = {}});
         while (thread.framesReceived() < 30) // the capture settles: buffers made, pages touched
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const double idle = residentBytes();

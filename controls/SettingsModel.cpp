@@ -2,7 +2,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -114,26 +115,47 @@ const std::array<SettingsModel::VoltageKey, SettingsModel::voltageCount>& Settin
     return voltages;
 }
 
-bool SettingsModel::load(const QByteArray& bytes) {
+SettingsModel::Damage SettingsModel::load(const QByteArray& bytes) {
     values_ = {};
     stored_.reset();
     reconnect_ = true;
     picture_ = {};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (bytes.trimmed().isEmpty())
+        return {true, {QStringLiteral("empty")}};
     if (error.error != QJsonParseError::NoError)
-        return false;
-    const QJsonObject object = document.object(); // empty for an array
+        return {true, {QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset)}};
+    if (!document.isObject())
+        return {true, {QStringLiteral("not a JSON object")}};
+    const QJsonObject object = document.object();
+    const QRegularExpression voltage(QString::fromLatin1(voltagePattern));
+    Damage damage;
     for (int i = 0; i < keyCount; ++i) {
-        const QJsonValue member = object.value(keys()[i]);
-        if (member.isString()) {
-            values_[i] = member.toString();
-            stored_.set(i);
+        const QString& key = keys()[i];
+        const QJsonValue member = object.value(key);
+        if (member.isUndefined())
+            continue;
+        if (!member.isString() && !member.isDouble()) {
+            damage.problems << key + QStringLiteral(" is not a text");
+            continue;
         }
+        QString text = member.toString();
+        if (member.isDouble()) {
+            text = QString::number(member.toDouble(), 'g', QLocale::FloatingPointShortest);
+            damage.problems << key + QStringLiteral(" is a number, not a text");
+        }
+        const bool isVoltage = i >= firstVoltageKey && i < firstVoltageKey + voltageCount;
+        if (isVoltage && !text.isEmpty() && !voltage.match(text).hasMatch()) {
+            damage.problems << QStringLiteral("%1 \"%2\" is not a voltage").arg(key, text.left(20));
+            continue;
+        }
+        values_[i] = text;
+        stored_.set(i);
     }
     reconnect_ = object.value(QLatin1String(reconnectKey)) != QJsonValue(QStringLiteral("false"));
     picture_ = loadPictureView(object);
-    return true;
+    return damage;
 }
 
 QByteArray SettingsModel::save() const {
@@ -159,14 +181,6 @@ const QString* SettingsModel::storedVoltage(int i) const {
 
 void SettingsModel::setVoltage(int i, const QString& text) {
     setValue(firstVoltageKey + i, text);
-}
-
-bool writeSettingsFile(const QString& path, const SettingsModel& settings) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(settings.save());
-    return file.commit();
 }
 
 } // namespace quorin

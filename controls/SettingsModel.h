@@ -31,10 +31,22 @@ public:
     // The voltage keys in field order: lineEdit_35 first, lineEdit_50 last.
     static const std::array<VoltageKey, voltageCount>& voltageKeys();
 
-    // Takes the values from a settings file's bytes. A member that is absent or not a string gives an
-    // empty text; a top-level array counts as an empty object. Returns false, leaving every value empty,
-    // when the bytes are not JSON.
-    bool load(const QByteArray& bytes);
+    // The voltage fields' texts the panel's validator takes (an empty text aside): -20 to 20 V with at
+    // most three decimals.
+    static constexpr const char* voltagePattern = R"(^-?((20(\.00?)?)|([0-1]?[0-9](\.\d{1,3})?))$)";
+
+    // What a load found wrong with the file; nothing for a file as the station writes it.
+    struct Damage {
+        bool whole = false;   // not a JSON object: nothing of it is used
+        QStringList problems; // how, each a short phrase: "unterminated string at byte 812",
+                              // "mVGL is not a text", "mVGL \"1e3\" is not a voltage"
+        bool any() const { return !problems.isEmpty(); }
+    };
+    // Takes the values from a settings file's bytes: every value it can read. A string gives its text
+    // and a number its shortest text; a member of another kind, and a voltage text the panel's validator
+    // refuses, gives nothing (an empty text; a voltage field keeps its form text). A key that is absent
+    // gives an empty text. Bytes that are not a JSON object give nothing at all.
+    Damage load(const QByteArray& bytes);
     // The 78 keys with their texts and the switches as one JSON object, indented by four spaces, keys
     // sorted.
     QByteArray save() const;
@@ -76,8 +88,5 @@ private:
     bool reconnect_ = true;
     PictureView picture_;
 };
-
-// Writes the settings as a whole or not at all: an old file stays as it was when writing fails.
-bool writeSettingsFile(const QString& path, const SettingsModel& settings);
 
 } // namespace quorin

@@ -1,5 +1,6 @@
 #include "measure/MeasurementsWindow.h"
 
+#include "acquisition/WholeFile.h"
 #include "dialogs/OperatorDialogs.h"
 #include "measure/MeasurementPlots.h"
 #include "measure/PictureProbe.h"
@@ -8,7 +9,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 
 namespace quorin::measure {
@@ -208,9 +208,8 @@ void MeasurementsWindow::saveSeries() {
                                                QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(measurements_.series().csv()) < 0 || !file.commit())
-        dialogs::message(QStringLiteral("Cannot write ") + path);
+    if (const QString error = writeWholeFile(path, measurements_.series().csv()); !error.isEmpty())
+        dialogs::message(error);
 }
 
 } // namespace quorin::measure

@@ -3,9 +3,11 @@
 #include "acquisition/FrameFormat.h"
 #include "acquisition/JsonFile.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "acquisition/WholeFile.h"
 
+#include <QBuffer>
 #include <QJsonArray>
-#include <QSaveFile>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -154,15 +156,15 @@ QJsonObject pixelHealthJson(const PixelHealth& health, Orientation pictureOrient
                        {QStringLiteral("defects"), defects}};
 }
 
-QStringList writePixelHealthFiles(const PixelHealth& health, Orientation orientation) {
-    QStringList unwritten;
-    if (!writeJsonObject(pixelHealthJsonPath(), pixelHealthJson(health, orientation)))
-        unwritten << pixelHealthJsonPath();
-    QSaveFile png(pixelHealthPicturePath());
-    if (!png.open(QIODevice::WriteOnly) || !defectPicture(health, orientation).save(&png, "PNG") ||
-        !png.commit())
-        unwritten << pixelHealthPicturePath();
-    return unwritten;
+QString writePixelHealthFiles(const PixelHealth& health, Orientation orientation) {
+    QByteArray png;
+    QBuffer picture(&png);
+    if (!picture.open(QIODevice::WriteOnly) || !defectPicture(health, orientation).save(&picture, "PNG"))
+        return QStringLiteral("Cannot write %1: the picture cannot be made").arg(pixelHealthPicturePath());
+    return writeWholeFiles(
+        {{pixelHealthJsonPath(),
+          QJsonDocument(pixelHealthJson(health, orientation)).toJson(QJsonDocument::Indented)},
+         {pixelHealthPicturePath(), png}});
 }
 
 std::optional<PixelHealth> readPixelHealth(const QString& path) {

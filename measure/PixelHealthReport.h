@@ -36,8 +36,9 @@ QImage defectPicture(const PixelHealth& health, Orientation orientation);
 QImage noisePicture(const PixelHealth& health, Orientation orientation);
 
 QJsonObject pixelHealthJson(const PixelHealth& health, Orientation pictureOrientation);
-// Both files; returns the ones that could not be written.
-QStringList writePixelHealthFiles(const PixelHealth& health, Orientation orientation);
+// Both files, as one set: each written whole, both or neither. Empty when done, else
+// "Cannot write <file>: <reason>".
+QString writePixelHealthFiles(const PixelHealth& health, Orientation orientation);
 
 // The classes, lines, thresholds and statistics of a file written by writePixelHealthFiles (no noise
 // map); nothing when it cannot be read or does not hold a valid defect list.

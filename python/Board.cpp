@@ -407,8 +407,7 @@ QStringList Board::reference(Reference kind) {
         unwritten = taking->finish();
     }
     if (!unwritten.isEmpty())
-        throw FileError(
-            (QStringLiteral("Cannot write ") + unwritten.join(QStringLiteral(", "))).toStdString());
+        throw FileError(unwritten.join(QStringLiteral("; ")).toStdString());
     const CalibrationPaths paths = calibrationPaths(kind);
     return {paths.meanFile, paths.currentFile, referenceStampPath()};
 }

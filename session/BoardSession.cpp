@@ -1,6 +1,8 @@
 #include "session/BoardSession.h"
 
+#include "acquisition/ReferenceStamp.h"
 #include "device/CommandFrames.h"
+#include "session/RecordingDescription.h"
 
 #include <algorithm>
 #include <vector>
@@ -119,7 +121,9 @@ ReadBack BoardSession::readBack() {
 bool BoardSession::startCapture() {
     if (!open_)
         return false;
-    capture_->startAcquisition({handle_, state_.conversion(), state_.longestFramePeriod()});
+    // Nothing the board holds changes while its capture runs: a reference taken in it is stamped with this.
+    const ReferenceStamp board = stampOf(describeRecording(*this, {}, 0), {});
+    capture_->startAcquisition({handle_, state_.conversion(), state_.longestFramePeriod(), board});
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "device/AppliedConfiguration.h"
 #include "device/TimingPackets.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -47,11 +48,12 @@ double numberAt(const QJsonValue& value, const QString& key) {
     return value.toDouble();
 }
 
+// An integration time of 0 integrates nothing, and no current can be computed from it.
 int microsecondsAt(const QJsonValue& value, const QString& key) {
     const double us = numberAt(value, key);
-    if (us != std::floor(us) || us < 0 || us > longestIntegration)
+    if (us != std::floor(us) || us < 1 || us > longestIntegration)
         refuse(key,
-               QStringLiteral("not a whole number of microseconds from 0 to %1").arg(longestIntegration));
+               QStringLiteral("not a whole number of microseconds from 1 to %1").arg(longestIntegration));
     return static_cast<int>(us);
 }
 
@@ -139,6 +141,58 @@ void appendTimings(std::vector<Bytes>& packets, const TimingPacketPair& timings)
     packets.push_back(timings.goa);
 }
 
+// The first key an object of the text (valid JSON) holds twice, as a path ("dac.VGL"): the JSON reader
+// would keep the last silently.
+std::optional<QString> duplicateKey(const QByteArray& json) {
+    struct Level {
+        bool object;
+        QStringList keys;
+        bool expectKey = true;
+    };
+    std::vector<Level> levels;
+    for (int i = 0; i < json.size(); ++i) {
+        switch (json[i]) {
+        case '{':
+        case '[':
+            levels.push_back({json[i] == '{', {}});
+            break;
+        case '}':
+        case ']':
+            levels.pop_back();
+            break;
+        case ',':
+            if (!levels.empty())
+                levels.back().expectKey = true;
+            break;
+        case '"': {
+            int end = i + 1;
+            while (json[end] != '"')
+                end += json[end] == '\\' ? 2 : 1;
+            if (!levels.empty() && levels.back().object && levels.back().expectKey) {
+                // The reader decodes the key's escapes, so "\u0041" and "A" are one key.
+                const QString key =
+                    QJsonDocument::fromJson('[' + json.mid(i, end - i + 1) + ']').array().at(0).toString();
+                Level& level = levels.back();
+                if (level.keys.contains(key)) {
+                    QStringList path;
+                    for (const Level& outer : levels)
+                        if (outer.object && &outer != &level)
+                            path << outer.keys.last();
+                    return (path << key).join(u'.');
+                }
+                level.keys << key;
+                level.expectKey = false;
+            }
+            i = end;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<int> currentRangeNumber(const QString& name) {
@@ -184,6 +238,8 @@ std::variant<BoardPreset, PresetError> parsePreset(const QByteArray& json) {
             QStringLiteral("preset: not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset)};
     if (!document.isObject())
         return PresetError{QStringLiteral("preset: not a JSON object")};
+    if (const auto key = duplicateKey(json))
+        return PresetError{*key + QStringLiteral(": given twice")};
     try {
         return presetFrom(document.object());
     } catch (const Refusal& refusal) {

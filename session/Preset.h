@@ -1,6 +1,6 @@
 // A board preset: the whole configuration of a board by name, as a JSON file the station's "Setting"
 // menu and quorin-acquire both read and write. A file is taken whole or not at all: the first key that
-// is missing or wrong refuses it, naming the key and the problem.
+// is missing, wrong or given twice refuses it, naming the key and the problem.
 //
 //     {
 //         "chipType": "Type A",                  // or "Type B"
@@ -8,7 +8,7 @@
 //         "dac": { "GOA_DC2": 0, ..., "BK1": 0 }, // the sixteen channels in volts, every one once,
 //                                                // by channel name or main panel label
 //         "developer": {                         // optional, and so is each member
-//             "adc": { "int0": 166, "int1": 166, "CFG_REG": "1bf" }, // µs, µs, hexadecimal
+//             "adc": { "int0": 166, "int1": 166, "CFG_REG": "1bf" }, // µs from 1 each, hexadecimal
 //             "frameRate": 9,                    // frames per second; every timing derives from it
 //             "mode": "SCAN"                     // or "GOA"
 //         }

@@ -1,10 +1,7 @@
 #include "session/ReferenceTaking.h"
 
 #include "acquisition/CalibrationFiles.h"
-#include "acquisition/ReferenceStamp.h"
-#include "session/RecordingDescription.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -31,12 +28,10 @@ bool ReferenceTaking::finished() const {
 }
 
 QStringList ReferenceTaking::finish() {
-    QStringList unwritten = board_.capture().takeUnwrittenCalibrationFiles();
-    const QString stampPath = referenceStampPath();
-    if (!writeReferenceStamp(stampPath, kind_,
-                             stampOf(describeRecording(board_, {}, 0), QDateTime::currentDateTime())))
-        unwritten << stampPath;
-    return unwritten;
+    QStringList failures;
+    for (const auto& unsaved : board_.capture().takeUnsavedReferences())
+        failures << unsaved.error;
+    return failures;
 }
 
 } // namespace quorin

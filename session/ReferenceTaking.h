@@ -1,6 +1,6 @@
 // One Full-OFF or Full-ON reference on a board's capture, for every headless front end: the capture's
-// loop collects the frames and writes the calibration files into ./Calibration, as the station's
-// calibration does; the settings stamp the station writes goes beside them (references.json).
+// loop collects the frames and writes the calibration files into ./Calibration with the settings stamp
+// beside them (references.json), as one set, as the station's calibration does.
 #pragma once
 
 #include "acquisition/ReferenceCollection.h"
@@ -21,7 +21,8 @@ public:
     const QString& error() const { return error_; }
     // The collection has its frames and the loop has written its files.
     bool finished() const;
-    // The settings stamp beside the files. The files that could not be written, the loop's and the stamp.
+    // What could not be written of the reference's set ("Cannot write <file>: <reason>"): then none of
+    // it was, and the earlier reference's files stay. Empty when the set is written.
     QStringList finish();
 
 private:

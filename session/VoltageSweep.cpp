@@ -11,9 +11,10 @@ namespace quorin {
 std::vector<double> sweepVoltages(double from, double to, double step) {
     constexpr double slack = 1e-6; // of a step: 0 to 1 by 0.1 takes 11 voltages
     const double stride = to >= from ? std::abs(step) : -std::abs(step);
-    const auto steps = static_cast<long long>(std::floor(std::abs(to - from) / std::abs(step) + slack));
+    // Bounded before it becomes a count: no step is too small for it (1e-300 made no voltage at all).
+    const double steps = std::min(std::floor(std::abs(to - from) / std::abs(step) + slack), 100000.0);
     std::vector<double> voltages;
-    for (long long i = 0; i <= std::min(steps, 100000LL); ++i)
+    for (long long i = 0; i <= static_cast<long long>(steps); ++i)
         voltages.push_back(from + static_cast<double>(i) * stride);
     return voltages;
 }
@@ -54,13 +55,13 @@ bool VoltageSweep::offer(const CapturedFramePtr& frame) {
     auto numbered = std::make_shared<CapturedFrame>(*frame);
     numbered->sequence += earlierFrames_;
     step_.add(*numbered);
-    if (writer_)
-        writer_->push(std::move(numbered));
+    if (writer_ && !writer_->push(std::move(numbered)))
+        fileFailed_ = true;
     return true;
 }
 
 void VoltageSweep::endStep() {
-    if (!stepComplete())
+    if (step_.frames() != framesPerStep_)
         return;
     summary_.voltages.push_back(voltages_[next_ - 1]);
     step_.appendMean(summary_.mean);
@@ -68,10 +69,13 @@ void VoltageSweep::endStep() {
 }
 
 QStringList VoltageSweep::finish() {
+    stepsDone_ = summary_.voltages.size();
     if (!writer_)
         return {};
-    if (const QString error = writer_->close().error; !error.isEmpty())
-        return {error};
+    const Hdf5RecordingWriter::Outcome closed = writer_->close();
+    stepsDone_ = std::min<std::size_t>(stepsDone_, closed.frames / static_cast<unsigned>(framesPerStep_));
+    if (!closed.error.isEmpty())
+        return {closed.error};
     if (!summary_.voltages.empty())
         if (const QString added = addSweepDatasets(out_, summary_); !added.isEmpty())
             return {added};

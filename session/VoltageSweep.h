@@ -38,8 +38,9 @@ public:
                  QString out);
 
     std::size_t stepCount() const { return voltages_.size(); }
-    // Every voltage has been begun.
-    bool finished() const { return next_ == voltages_.size(); }
+    // Every voltage has been begun, or the file takes no more frames (a full disk): the sweep ends there
+    // rather than step the board on for nothing.
+    bool finished() const { return next_ == voltages_.size() || fileFailed_; }
 
     // The next step: the capture stopped and the voltage given; with the first, the file is made, so it
     // describes the board with the sweep's first voltage (fileError() when it cannot be). The capture
@@ -51,13 +52,16 @@ public:
     // A frame the capture published (null: none). Taken, and true, when it came a whole frame period
     // after the voltage was given and the step still needs frames.
     bool offer(const CapturedFramePtr& frame);
-    bool stepComplete() const { return step_.frames() == framesPerStep_; }
+    // The step has its frames, or the file refused one: the step ends either way.
+    bool stepComplete() const { return step_.frames() == framesPerStep_ || fileFailed_; }
     // The step ends; a complete one joins the summary.
     void endStep();
 
     // Closes the file and adds the summary to it. The errors, empty when all was written.
     QStringList finish();
     const SweepSummary& summary() const { return summary_; }
+    // After finish(): the steps done whole, in the file when there is one.
+    std::size_t stepsDone() const { return stepsDone_; }
 
 private:
     BoardSession& board_;
@@ -71,6 +75,8 @@ private:
     std::chrono::steady_clock::time_point settled_;
     PixelStatistics step_;
     SweepSummary summary_;
+    bool fileFailed_ = false;
+    std::size_t stepsDone_ = 0;
 };
 
 } // namespace quorin

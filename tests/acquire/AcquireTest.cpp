@@ -7,12 +7,14 @@
 #include "acquisition/ReferenceStamp.h"
 #include "sim/SimulatedBoard.h"
 #include "tests/recording/RecordingFiles.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +23,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 
 #include <pty.h>
 #include <unistd.h>
@@ -73,6 +76,20 @@ TEST(AcquireOptions, RefusesBadUsageNamingTheOption) {
         {"sweep --simulated --dac VGL --from 0,5 --to 1 --step 1 --frames 2 --out s.h5",
          "--from: expected a number"},
         {"sweep --simulated --dac VGL --from 0 --step 1 --frames 2 --out s.h5", "--to: needed by sweep"},
+        // Absurd numbers: a limit beyond a timer's reach, a step that makes no voltage countable, more
+        // frames than a count holds, CSV frames beyond what memory is meant to hold.
+        {"record --simulated --seconds 3000000 --out a.h5",
+         "--seconds: expected a time above 0 and at most 604800 (a week), got \"3000000\""},
+        {"record --simulated --seconds 1e18 --out a.h5",
+         "--seconds: expected a time above 0 and at most 604800"},
+        {"sweep --simulated --dac VGL --from 0 --to 1 --step 1e-300 --frames 2 --out s.h5",
+         "--step: more than 10000 steps"},
+        {"sweep --simulated --dac VGL --from -20 --to 20 --step 0.01 --frames 1000000 --out s.h5",
+         "--frames: more than 2147483647 frames in all"},
+        {"record --simulated --seconds 5 --out a.h5 --csv d --name n",
+         "--csv: needs --frames N of at most 1000"},
+        {"record --simulated --frames 1001 --out a.h5 --csv d --name n",
+         "--csv: needs --frames N of at most 1000"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseOptions(words(c.arguments));
@@ -83,13 +100,13 @@ TEST(AcquireOptions, RefusesBadUsageNamingTheOption) {
 }
 
 TEST(AcquireOptions, ReadsEachCommand) {
-    const auto record = std::get<AcquireOptions>(parseOptions(words(
-        "record --serial QS1 --range 10nA --chip B --seconds 2.5 --out a.h5 --csv d --name n --quiet")));
+    const auto record = std::get<AcquireOptions>(parseOptions(
+        words("record --serial QS1 --range 10nA --chip B --frames 25 --out a.h5 --csv d --name n --quiet")));
     EXPECT_EQ(record.command, Command::Record);
     EXPECT_EQ(record.serial, "QS1");
     EXPECT_EQ(record.range, 3);
     EXPECT_EQ(record.chip, ChipType::TypeB);
-    EXPECT_EQ(record.seconds, 2.5);
+    EXPECT_EQ(record.frames, 25);
     EXPECT_EQ(record.csvDirectory, "d");
     EXPECT_TRUE(record.quiet);
     const auto reference =
@@ -303,6 +320,82 @@ TEST_F(AcquireRun, ASweepsMeansFollowTheBias) {
     EXPECT_EQ(nexus["classes"]["entry/sweep"], "NXdata");
 }
 
+// A disk that fills up during a sweep ends it at the first frame the file refuses: the board is not
+// stepped on for hours, the summary says how far the file got, and the exit says the output failed.
+TEST_F(AcquireRun, ASweepStopsAtTheFirstFrameTheDiskRefuses) {
+    ::testing::internal::CaptureStderr();
+    int code = 0;
+    {
+        const quorin::testing::FileSizeLimit disk(3 << 20); // a few frames of 512 KiB
+        code = run("sweep --simulated --dac TFT_Vbias --from -4 --to 4 --step 1 --frames 4 --out s.h5");
+    }
+    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(code, OutputFailed);
+    int voltagePackets = 0;
+    for (const sim::HostWrite& write : board().writeLog())
+        voltagePackets += write.bytes.size() == 39 && write.bytes[3] == 0xA1;
+    EXPECT_LT(voltagePackets, 9) << "the sweep stepped on after the file failed";
+    EXPECT_TRUE(said.contains(QRegularExpression("\\b[01] of 9 steps of 4 frames into s\\.h5")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("Cannot write s.h5: ")) << said.toStdString();
+    const QJsonObject read = readWithPython({"hdf5", file("s.h5")});
+    EXPECT_GE(read["attrs"]["frameCount"].toInt(), 1) << "the frames before stay readable";
+}
+
+// A reference that cannot be written whole leaves the earlier one, files and stamp, as it was.
+TEST_F(AcquireRun, AReferenceOnAFullDiskLeavesTheEarlierOne) {
+    board().setLightSource(sim::LightSource::Dark);
+    ASSERT_EQ(run("reference dark --simulated --quiet"), Done);
+    const QStringList files{"Calibration/OFF_calibration.csv", "Calibration/OFF_Current_calibration.csv",
+                            "Calibration/references.json"};
+    std::map<QString, QByteArray> before;
+    for (const QString& name : files) {
+        QFile earlier(file(name));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        before[name] = earlier.readAll();
+    }
+    int code = 0;
+    {
+        const quorin::testing::FileSizeLimit disk(100000); // less than a mean file
+        code = run("reference dark --simulated --quiet");
+    }
+    EXPECT_EQ(code, OutputFailed);
+    for (const QString& name : files) {
+        QFile kept(file(name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == before[name]) << name.toStdString();
+    }
+}
+
+// --calibrated maps the picture with both mean files or none: one the references did not write whole
+// ends the run before anything is recorded.
+TEST_F(AcquireRun, DamagedCalibrationFilesAreRefused) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Calibration"));
+    QByteArray whole;
+    for (int i = 0; i < 65536; ++i)
+        whole += (i + 1) % 256 ? "5000," : "5000,\n";
+    const struct {
+        const char* content;
+        const char* problem;
+    } damaged[] = {{"5000,5000,\n", "holds 2 of 65536 values"},
+                   {"4294967295,", "4294967295 is beyond the largest code 1048575"}};
+    for (const auto& d : damaged) {
+        for (const auto& [name, content] :
+             {std::pair{"Calibration/ON_calibration.csv", QByteArray(d.content)},
+              std::pair{"Calibration/OFF_calibration.csv", whole}}) {
+            QFile mean(file(name));
+            ASSERT_TRUE(mean.open(QIODevice::WriteOnly));
+            mean.write(content);
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run("record --simulated --calibrated --frames 1 --out c.h5 --quiet"), OutputFailed);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "quorin-acquire: Cannot use Calibration/ON_calibration.csv: " + std::string(d.problem) +
+                      "\n");
+        EXPECT_FALSE(QFileInfo::exists(file("c.h5")));
+    }
+}
+
 // The program itself: its exit codes, and SIGINT in the middle of a recording.
 class AcquireProgram : public ::testing::Test {
 protected:
@@ -317,11 +410,12 @@ protected:
         EXPECT_TRUE(process.waitForFinished(60000));
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
-    // An open-ended recording into run.h5, under way once a few frames are in the file (a frame is
+    // An open-ended recording into `name`, under way once a few frames are in the file (a frame is
     // 512 KiB of raw codes and currents); returns the file's path.
-    QString recordAFewFrames() {
-        start({"record", "--simulated", "--seconds", "600", "--out", "run.h5", "--quiet"});
-        const QString path = dir.filePath("run.h5");
+    QString recordAFewFrames(const QString& name = QStringLiteral("run.h5"),
+                             const QStringList& more = {}) {
+        start(QStringList{"record", "--simulated", "--seconds", "600", "--out", name, "--quiet"} + more);
+        const QString path = dir.filePath(name);
         for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
             QTest::qWait(10);
         EXPECT_GE(QFileInfo(path).size(), 3 * 512 * 1024);
@@ -357,12 +451,18 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
         // With --overwrite, and --quiet: nothing at all on standard error (no "ok" of the station's).
         {"record --simulated --frames 2 --out earlier.h5 --overwrite --quiet", Done, ""},
         {"reference dark --simulated --quiet", Done, ""},
+        // Names the system refuses are refused with its reason, never with an abort.
+        {"record --simulated --frames 2 --out loop/a.h5", OutputFailed,
+         "quorin-acquire: Cannot write loop/a.h5: "},
+        {"sweep --simulated --dac VGL --from 0 --to 1 --step 1 --frames 1 --out loop/s.h5", OutputFailed,
+         "quorin-acquire: Cannot write loop/s.h5: "},
     };
     for (const char* earlier : {"earlier.h5", "earlier_2_Frames.csv"}) {
         QFile file(dir.filePath(earlier));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("earlier");
     }
+    ASSERT_TRUE(QFile::link("loop", dir.filePath("loop"))); // a link to itself
     for (const Case& c : cases) {
         start(words(c.arguments));
         EXPECT_EQ(finish(), c.code) << c.arguments;
@@ -376,6 +476,15 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
     EXPECT_EQ(finish(), Done);
     EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
     EXPECT_EQ(process.readAllStandardError(), "quorin-acquire: No board attached\n");
+    const QString tooLong = QString(300, u'n') + QStringLiteral(".h5");
+    for (const char* command : {"record --simulated --frames 2 --out", "sweep --simulated --dac VGL --from 0 "
+                                                                       "--to 1 --step 1 --frames 1 --out"}) {
+        start(words(command) << tooLong);
+        EXPECT_EQ(finish(), OutputFailed) << command;
+        EXPECT_EQ(process.readAllStandardError(), "quorin-acquire: Cannot write " + tooLong.toUtf8() + ": " +
+                                                      qt_error_string(ENAMETOOLONG).toUtf8() + "\n")
+            << command;
+    }
     start(words("list --simulated"));
     finish();
     EXPECT_EQ(process.readAllStandardOutput(),
@@ -411,6 +520,43 @@ TEST_F(AcquireProgram, AKilledRecordingOpensAsPicturesOfItsFramesSoFar) {
     expectFramesPlot(nexus, frames);
     EXPECT_EQ(nexus["entry"]["title"], "run");
     EXPECT_TRUE(nexus["entry"].toObject().contains("end_time"));
+}
+
+// One writer per output: a second run on the file being written is refused untouched (exit 5), with or
+// without --overwrite, and the first run's file is whole. A run killed outright leaves nothing locked:
+// the next run writes the file.
+TEST_F(AcquireProgram, ASecondRunOnTheSameOutputIsRefusedAndAKilledOneLocksNothing) {
+    const QString path = recordAFewFrames("same.h5");
+    for (const QStringList& overwrite : {QStringList{}, QStringList{"--overwrite"}}) {
+        QProcess second;
+        second.setWorkingDirectory(dir.path());
+        second.start(QStringLiteral(QUORIN_ACQUIRE_PROGRAM),
+                     QStringList{"record", "--simulated", "--frames", "5", "--out", "same.h5", "--quiet"} +
+                         overwrite);
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), OutputFailed) << overwrite.join(' ').toStdString();
+        EXPECT_EQ(second.readAllStandardError(),
+                  "quorin-acquire: same.h5 is being written by another program\n");
+    }
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    EXPECT_EQ(finish(), Interrupted);
+    const QJsonObject first = readWithPython({"hdf5", path});
+    const int frames = first["attrs"]["frameCount"].toInt();
+    EXPECT_GE(frames, 3);
+    const QJsonArray sequence = first["sequence"].toArray();
+    ASSERT_EQ(sequence.size(), frames);
+    for (int i = 1; i < frames; ++i)
+        EXPECT_EQ(sequence[i].toInt(), sequence[0].toInt() + i) << "a frame missing, or another run's";
+    EXPECT_TRUE(first["currentFromRaw"].toBool());
+
+    QFile::remove(path);
+    recordAFewFrames("same.h5");
+    process.kill(); // SIGKILL
+    ASSERT_TRUE(process.waitForFinished());
+    start({"record", "--simulated", "--frames", "2", "--out", "same.h5", "--overwrite", "--quiet"});
+    EXPECT_EQ(finish(), Done) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(readWithPython({"hdf5", path})["attrs"].toObject()["frameCount"], 2);
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "acquisition/Quorin_VideoThread.h"
 #include "runstate/RunningDataManager.h"
 #include "session/Preset.h"
+#include "tests/recording/RecordingFiles.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
 #include <QLineEdit>
 
 namespace quorin::test {
@@ -132,6 +134,38 @@ TEST_F(StationAndTool, TheToolsCsvFilesAreTheStations) {
         EXPECT_FALSE(station.isEmpty()) << name.toStdString();
         EXPECT_TRUE(station == contents("tool/" + name)) << name.toStdString();
     }
+}
+
+// One writer per output, between programs too: the tool is refused the HDF5 file the station is
+// writing, untouched, and the station's file holds its own frames.
+TEST_F(StationAndTool, TheToolIsRefusedTheFileTheStationIsWriting) {
+    openBoard();
+    click("pushButton_2"); // Capture
+    click("pushButton");
+    find<QLineEdit>("lineEdit_savepath")->setText(workDir().path());
+    find<QLineEdit>("lineEdit_savename")->setText("same");
+    find<QComboBox>("comboBox_3")->setCurrentIndex(5); // 1000 frames
+    find<QCheckBox>("checkBox_CSV")->setChecked(false);
+    find<QCheckBox>("checkBox_HDF5")->setChecked(true);
+    click("pushButton_save_confirm");
+    ASSERT_TRUE(waitFor([this] { return RunningDataManager::instance()->saveProgress() >= 3; }));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(tool("record --serial QS-TOOL --frames 1 --out same_1000_Frames.h5 --quiet"),
+              acquire::OutputFailed);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "quorin-acquire: same_1000_Frames.h5 is being written by another program\n");
+    EXPECT_FALSE(board(1).isOpen());
+
+    ASSERT_TRUE(waitFor([this] { return find<QWidget>("pushButton_2")->isEnabled(); }, 10s));
+    click("pushButton_2"); // Stop: the recording ends with its capture
+    ASSERT_TRUE(waitFor([this] { return text("label_save").contains(" save stopped at "); }, 30s))
+        << text("label_save").toStdString();
+    const QJsonObject read = testing::readWithPython({"hdf5", workDir().filePath("same_1000_Frames.h5")});
+    const QJsonArray sequence = read["sequence"].toArray();
+    EXPECT_EQ(sequence.size(), read["attrs"].toObject()["frameCount"].toInt());
+    for (int i = 1; i < sequence.size(); ++i)
+        EXPECT_EQ(sequence[i].toInt(), sequence[0].toInt() + i);
 }
 
 } // namespace

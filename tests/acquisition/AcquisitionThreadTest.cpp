@@ -40,7 +40,7 @@ protected:
         FT_Close(handle);
     }
     void start(quorin::Conversion conversion = {}) {
-        thread.startAcquisition({.handle = handle, .conversion = conversion, .framePeriod = {}});
+        thread.startAcquisition({.handle = handle, .conversion = conversion, .framePeriod = {}, .board = {}});
     }
     quorin::sim::SimulatedBoard& board() { return *backend->board(); }
 

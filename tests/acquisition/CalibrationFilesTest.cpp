@@ -1,4 +1,6 @@
 #include "acquisition/CalibrationFiles.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,15 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <csignal>
+#include <map>
 #include <numeric>
 #include <vector>
 
-namespace frame = quorin::frame;
-
+namespace quorin {
 namespace {
 
 class CalibrationFiles : public ::testing::Test {
@@ -53,112 +51,115 @@ QByteArray expectedFile(const QByteArray& fourValues) {
     return row.repeated(256) + "\n\n";
 }
 
-} // namespace
-
 TEST(CurrentValue, ConvertsWithRangeAndIntegrationTime) {
-    EXPECT_NEAR(quorin::currentValue(5000, 25, 180), 0.119739, 5e-7);
-    EXPECT_NEAR(quorin::currentValue(5000, 4, 180), 0.0191583, 5e-8);
-    EXPECT_EQ(quorin::currentValue(4095, 25, 180), 0.0);
-    EXPECT_EQ(quorin::currentValue(0, 25, 180), 0.0);
-    EXPECT_EQ(quorin::currentValue(4096, 25, 180), 0.0);
+    EXPECT_NEAR(currentValue(5000, 25, 180), 0.119739, 5e-7);
+    EXPECT_NEAR(currentValue(5000, 4, 180), 0.0191583, 5e-8);
+    EXPECT_EQ(currentValue(4095, 25, 180), 0.0);
+    EXPECT_EQ(currentValue(0, 25, 180), 0.0);
+    EXPECT_EQ(currentValue(4096, 25, 180), 0.0);
 }
 
-TEST_F(CalibrationFiles, MeanAndCurrentFilesByteForByte) {
-    quorin::writeCalibrationFiles(quorin::Reference::FullOn, fixtureMeans(), 4, 180);
+std::vector<float> noise() {
+    return std::vector<float>(frame::pixelCount, 0.0125f);
+}
+
+ReferenceStamp stampOn(const char* serial) {
+    ReferenceStamp stamp;
+    stamp.boardSerial = QString::fromLatin1(serial);
+    stamp.time = QStringLiteral("2025-03-01T09:30:12.345Z");
+    return stamp;
+}
+
+TEST_F(CalibrationFiles, AReferenceWritesItsFilesByteForByteAndItsStamp) {
+    EXPECT_EQ(writeReferenceFiles(Reference::FullOn, fixtureMeans(), noise(), {4, 180}, stampOn("QS1")), QString());
     EXPECT_EQ(read("Calibration/ON_calibration.csv"), expectedFile("5000,4095,4097,1048575,"));
     EXPECT_EQ(read("Calibration/ON_Current_calibration.csv"),
               expectedFile("0.0191583,0,2.11928e-05,22.1354,"));
     EXPECT_FALSE(QFile::exists("Calibration/OFF_calibration.csv"));
+    const auto stamps = readReferenceStamps(referenceStampPath());
+    ASSERT_TRUE(stamps);
+    EXPECT_EQ(stamps->at(Reference::FullOn), stampOn("QS1"));
 }
 
-TEST_F(CalibrationFiles, UnwritableMeanFileStillWritesTheCurrentFile) {
-    ASSERT_TRUE(QDir().mkdir("Calibration/OFF_calibration.csv")); // a directory in the file's place
-    quorin::writeCalibrationFiles(quorin::Reference::FullOff, fixtureMeans(), 25, 180);
-    EXPECT_TRUE(QFile::exists("Calibration/OFF_Current_calibration.csv"));
-}
+// The set of a reference is replaced whole or not at all: a file that cannot be written, or a disk
+// that fills up within the last file, leaves the earlier reference's files and stamp as they were.
+TEST_F(CalibrationFiles, AFailedReferenceLeavesTheEarlierOneWhole) {
+    std::vector<std::uint32_t> earlier(frame::pixelCount, 7000);
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOff, earlier, noise(), {25, 180}, stampOn("QS1")), QString());
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOn, earlier, noise(), {25, 180}, stampOn("QS1")), QString());
+    const QStringList files{"Calibration/OFF_calibration.csv", "Calibration/OFF_Current_calibration.csv",
+                            "Calibration/OFF_noise.csv", referenceStampPath()};
+    std::map<QString, QByteArray> before;
+    for (const QString& file : files)
+        before[file] = read(file);
 
-// The process may write files up to `bytes` long while it lives: a disk that fills up mid-file.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails with EFBIG
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = nullptr;
-};
-
-// Only the last bytes of each file fail: they sit in a buffer until the file is closed.
-TEST_F(CalibrationFiles, AFailureInTheLastChunkIsReported) {
-    const QByteArray complete = expectedFile("5000,4095,4097,1048575,");
-    QStringList unwritten;
+    QString error;
     {
-        const FileSizeLimit limit(complete.size() - 10);
-        unwritten = quorin::writeCalibrationFiles(quorin::Reference::FullOn, fixtureMeans(), 4, 180);
+        // Room for the new mean file; the current file, longer, fills the disk.
+        const testing::FileSizeLimit limit(meanFileText(fixtureMeans()).size() + 10);
+        error = writeReferenceFiles(Reference::FullOff, fixtureMeans(), noise(), {25, 180}, stampOn("QS2"));
     }
-    EXPECT_EQ(read("Calibration/ON_calibration.csv"), complete.left(complete.size() - 10));
-    EXPECT_EQ(unwritten,
-              (QStringList{"Calibration/ON_calibration.csv", "Calibration/ON_Current_calibration.csv"}));
+    EXPECT_EQ(error, "Cannot write Calibration/OFF_Current_calibration.csv: " + qt_error_string(EFBIG));
+    for (const QString& file : files)
+        EXPECT_EQ(read(file), before[file]) << file.toStdString();
+    EXPECT_EQ(QDir("Calibration").entryList(QDir::Files).size(), 7) << "a temporary file is left";
 }
 
-TEST_F(CalibrationFiles, LoadingAWrittenMeanFileGivesTheCollectionLevels) {
+TEST_F(CalibrationFiles, AWrittenMeanFileReadsBackAsTheCollectionsMeans) {
     std::vector<std::uint32_t> means(frame::pixelCount);
     std::iota(means.begin(), means.end(), 4000u);
-    ASSERT_TRUE(quorin::writeMeanFile("Calibration/ON_calibration.csv", means));
-    std::vector<std::uint32_t> map(frame::pixelCount, 7);
-    EXPECT_EQ(quorin::loadMeanFile("Calibration/ON_calibration.csv", 1.1, map), 65536);
-    for (std::size_t p : {0u, 255u, 256u, 65535u})
-        EXPECT_EQ(map[p], quorin::levelFromMean(means[p], 1.1)) << p;
+    write("mean.csv", meanFileText(means));
+    const MeanFile file = readMeanFile("mean.csv");
+    EXPECT_EQ(file.problem, QString());
+    EXPECT_EQ(file.means, means);
 }
 
-struct LoadCase {
+// A file the collection did not write whole is not used: the problem says why.
+struct ReadCase {
     const char* name;
     QByteArray content;
-    int count;                            // entries set
-    std::vector<std::uint32_t> firstFour; // map after loading with factor 1
+    const char* problem;
 };
 
-class MeanFileLoading : public CalibrationFiles, public ::testing::WithParamInterface<LoadCase> {};
+QByteArray codes(int count, const QByteArray& code = "5000") {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += code + ((i + 1) % 256 == 0 ? ",\n" : ",");
+    return text + "\n\n";
+}
 
-TEST_P(MeanFileLoading, SkipsDamageAndKeepsTheRest) {
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MeanFileReading : public CalibrationFiles, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(MeanFileReading, TakesOnlyAWholeFileOfCodes) {
     write("mean.csv", GetParam().content);
-    std::vector<std::uint32_t> map(frame::pixelCount, 9);
-    EXPECT_EQ(quorin::loadMeanFile("mean.csv", 1.0, map), GetParam().count);
-    EXPECT_EQ(std::vector<std::uint32_t>(map.begin(), map.begin() + 4), GetParam().firstFour);
-    EXPECT_EQ(map.back(), 9u);
+    const MeanFile file = readMeanFile("mean.csv");
+    EXPECT_EQ(file.problem, QString::fromUtf8(GetParam().problem));
+    EXPECT_EQ(file.means.size(), file.problem.isEmpty() ? frame::pixelCount : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, MeanFileLoading,
-    ::testing::Values(LoadCase{"short", "5000,6000,\n\n\n", 2, {5000, 6000, 9, 9}},
-                      // A sign, a decimal point, letters and blanks are no numbers; the rest shifts up.
-                      LoadCase{"damaged", "12,-5,3.5,abc,, 4,+8,7,\n13,", 3, {12, 7, 13, 9}},
-                      LoadCase{"windows line ends", "1,2,\r\n3,\r\n\r\n", 3, {1, 2, 3, 9}},
-                      LoadCase{"beyond 32 bits", "4294967296,4294967295,", 1, {4294967295u, 9, 9, 9}},
-                      LoadCase{"empty", "", 0, {9, 9, 9, 9}}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+    Files, MeanFileReading,
+    ::testing::Values(ReadCase{"Whole", codes(65536), ""},
+                      ReadCase{"WindowsLineEnds", codes(65536).replace("\n", "\r\n"), ""},
+                      ReadCase{"CutToATenth", codes(6554), "holds 6554 of 65536 values"},
+                      ReadCase{"Empty", "", "holds 0 of 65536 values"},
+                      ReadCase{"TooMany", codes(65537), "holds more than 65536 values"},
+                      ReadCase{"Garbage", "5000,\x01\xfe\x13,5000,", "\"\x01\xfe\x13\" is not a code"},
+                      // A sign or a decimal point: a line of a current file, say.
+                      ReadCase{"Decimals", "0.119739,", "\"0.119739\" is not a code"},
+                      ReadCase{"Negative", "-5,", "\"-5\" is not a code"},
+                      ReadCase{"AllOnes", codes(65536, "4294967295"),
+                               "4294967295 is beyond the largest code 1048575"},
+                      ReadCase{"LargestCode", codes(65536, "1048575"), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CalibrationFiles, ExtraNumbersAreIgnoredAndMissingFileLeavesTheMap) {
-    QByteArray content;
-    for (int i = 0; i < 70000; ++i)
-        content += QByteArray::number(i) + ',';
-    write("long.csv", content);
-    std::vector<std::uint32_t> map(frame::pixelCount, 9);
-    EXPECT_EQ(quorin::loadMeanFile("long.csv", 1.0, map), 65536);
-    EXPECT_EQ(map.back(), 65535u);
-    EXPECT_EQ(quorin::loadMeanFile("missing.csv", 1.0, map), -1);
-    EXPECT_EQ(map.back(), 65535u);
+TEST_F(CalibrationFiles, AMissingFileSaysSo) {
+    EXPECT_EQ(readMeanFile("Calibration/none.csv").problem, qt_error_string(ENOENT));
 }
+
+} // namespace
+} // namespace quorin

@@ -1,6 +1,7 @@
 // The settings stamp of the references: taken from the board's description, kept beside the
 // calibration files one reference at a time, and the words for what differs now, the weightiest first.
 #include "acquisition/ReferenceStamp.h"
+#include "acquisition/WholeFile.h"
 #include "device/AppliedConfiguration.h"
 #include "device/TimingPackets.h"
 #include "tests/support/ScopedLocale.h"
@@ -158,8 +159,8 @@ TEST_F(StampFile, EachReferenceReplacesOnlyItsOwnStampUnderAnyLocale) {
     off.currentRange = "150nA";
     {
         const test::ScopedLocale comma(test::commaLocale);
-        ASSERT_TRUE(writeReferenceStamp(path, Reference::FullOff, off));
-        ASSERT_TRUE(writeReferenceStamp(path, Reference::FullOn, now()));
+        ASSERT_EQ(writeWholeFile(path, referenceStampsText(path, Reference::FullOff, off)), QString());
+        ASSERT_EQ(writeWholeFile(path, referenceStampsText(path, Reference::FullOn, now())), QString());
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -174,7 +175,7 @@ TEST_F(StampFile, EachReferenceReplacesOnlyItsOwnStampUnderAnyLocale) {
     EXPECT_EQ(stamps->at(Reference::FullOn), now());
 }
 
-TEST_F(StampFile, AnUnreadableFileHasNoStampsAndIsReplacedWhole) {
+TEST_F(StampFile, AnUnreadableFileHasNoStampsAndGivesWayToOneStamp) {
     const QString path = referenceStampPath();
     for (const QByteArray& content : {QByteArray("{\"Full-ON\": "), QByteArray("[1, 2]")}) {
         QFile file(path);
@@ -183,11 +184,10 @@ TEST_F(StampFile, AnUnreadableFileHasNoStampsAndIsReplacedWhole) {
         file.close();
         EXPECT_FALSE(readReferenceStamps(path)) << content.toStdString();
     }
-    ASSERT_TRUE(writeReferenceStamp(path, Reference::FullOn, now()));
+    ASSERT_EQ(writeWholeFile(path, referenceStampsText(path, Reference::FullOn, now())), QString());
     const auto stamps = readReferenceStamps(path);
     ASSERT_TRUE(stamps);
     EXPECT_EQ(stamps->size(), 1u);
-    EXPECT_FALSE(writeReferenceStamp("missing/references.json", Reference::FullOn, now()));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // say beyond their maps: the pixel health, the defect correction and the settings stamp.
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "acquisition/WholeFile.h"
 #include "app/Station.h"
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
@@ -172,16 +173,29 @@ TEST_F(Calibration, BothDoneFlagsEndOnTheFullOffText) {
     EXPECT_FALSE(RunningDataManager::instance()->fullOffDone());
 }
 
+// A mean file a collection did not write whole is not used: the status line says which file and why,
+// and the references stay off (the entry tries again at the next click).
 struct ToggleCase {
     const char* name;
-    const char* onFile; // content of the Full-ON mean file, or nullptr for none
-    std::array<std::uint32_t, 3> firstUpper;
-    std::uint32_t lastUpper;
+    QByteArray onFile;   // content of the Full-ON mean file; empty for none
+    const char* problem; // empty: the system's reason for a missing file
 };
+
+// The case's name in test listings (its bytes would change the test's name from run to run).
+void PrintTo(const ToggleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+QByteArray repeatedCode(int count, const QByteArray& code) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += code + ((i + 1) % 256 == 0 ? ",\n" : ",");
+    return text;
+}
 
 class CalibrationToggle : public Calibration, public ::testing::WithParamInterface<ToggleCase> {};
 
-TEST_P(CalibrationToggle, ResetsFirstThenLoadsTolerantly) {
+TEST_P(CalibrationToggle, ResetsFirstThenLoadsOnlyWholeFiles) {
     const ToggleCase& c = GetParam();
     thread().setLevelMaps(std::make_shared<const LevelMaps>(std::vector<std::uint32_t>(65536, 1),
                                                             std::vector<std::uint32_t>(65536, 2)));
@@ -189,29 +203,30 @@ TEST_P(CalibrationToggle, ResetsFirstThenLoadsTolerantly) {
     EXPECT_EQ(maps()->minMap(), LevelMaps().minMap());
     EXPECT_EQ(maps()->maxMap(), LevelMaps().maxMap());
 
-    if (c.onFile) {
-        QFile file("Calibration/ON_calibration.csv");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.onFile);
+    ASSERT_EQ(writeWholeFile("Calibration/OFF_calibration.csv", repeatedCode(65536, "5000")), QString());
+    if (!c.onFile.isEmpty()) {
+        ASSERT_EQ(writeWholeFile("Calibration/ON_calibration.csv", c.onFile), QString());
     }
-    clickCalibration();
-    const std::vector<std::uint32_t>& upper = maps()->maxMap();
-    EXPECT_EQ((std::array{upper[0], upper[1], upper[2]}), c.firstUpper);
-    EXPECT_EQ(upper.back(), c.lastUpper);
-    EXPECT_EQ(maps()->minMap(), LevelMaps().minMap()) << "no Full-OFF file: the lower levels stay";
-
-    clickCalibration();
-    EXPECT_EQ(maps()->maxMap(), LevelMaps().maxMap());
+    const QString told = QStringLiteral("Cannot use Calibration/ON_calibration.csv: ") +
+                         (*c.problem ? QString::fromUtf8(c.problem) : qt_error_string(ENOENT));
+    for (int click = 0; click < 2; ++click) {
+        clickCalibration();
+        EXPECT_EQ(text("label_save"), told);
+        EXPECT_FALSE(find<QAbstractButton>("calibrationButton")->isChecked());
+        EXPECT_EQ(maps()->maxMap(), LevelMaps().maxMap());
+        EXPECT_EQ(maps()->minMap(), LevelMaps().minMap()) << "the usable Full-OFF file is not used alone";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CalibrationToggle,
-                         ::testing::Values(
-                             // Upper levels are the means × 1.1, truncated.
-                             ToggleCase{"Short", "5000,6000,\n\n\n", {5500, 6600, 1048575}, 1048575},
-                             // A sign, a decimal point or letters are skipped; the following values move up.
-                             ToggleCase{"Damaged", "12,-5,3.5,abc,7,\n13,", {13, 7, 14}, 1048575},
-                             ToggleCase{"Missing", nullptr, {1048575, 1048575, 1048575}, 1048575}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, CalibrationToggle,
+    ::testing::Values(ToggleCase{"Missing", {}, ""},
+                      ToggleCase{"Short", "5000,6000,\n\n\n", "holds 2 of 65536 values"},
+                      ToggleCase{"CutToATenth", repeatedCode(6554, "5000"), "holds 6554 of 65536 values"},
+                      ToggleCase{"Garbage", "12,-5,3.5,abc,7,\n13,", "\"-5\" is not a code"},
+                      ToggleCase{"AllOnes", repeatedCode(65536, "4294967295"),
+                                 "4294967295 is beyond the largest code 1048575"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Calibration, LoadsTheMeanFilesACollectionWrites) {
     std::vector<std::uint32_t> onMeans(65536), offMeans(65536);
@@ -219,8 +234,9 @@ TEST_F(Calibration, LoadsTheMeanFilesACollectionWrites) {
         onMeans[p] = 600000 + std::uint32_t(p);
         offMeans[p] = 5000 + std::uint32_t(p % 977);
     }
-    writeCalibrationFiles(Reference::FullOn, onMeans, 25, 180);
-    writeCalibrationFiles(Reference::FullOff, offMeans, 25, 180);
+    const std::vector<float> noise(65536, 0.01f);
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOn, onMeans, noise, {25, 180}, {}), QString());
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOff, offMeans, noise, {25, 180}, {}), QString());
     clickCalibration(); // off at start: the click loads them
     for (std::size_t p : {std::size_t{0}, std::size_t{977}, std::size_t{65535}}) {
         EXPECT_EQ(maps()->maxMap()[p], levelFromMean(onMeans[p], 1.1)) << p;
@@ -337,8 +353,11 @@ TEST_F(Calibration, TheStatusLineCountsTheFramesOfAReference) {
 // After a restart the picture is uncalibrated though reference files are there: the status line says so,
 // and the entry shows the state each click leaves.
 TEST_F(Calibration, ReferenceFilesNotInUseAreToldAtStartAndTheEntryShowsTheState) {
-    std::vector<std::uint32_t> means(65536, 300000);
-    writeCalibrationFiles(Reference::FullOn, means, 25, 180);
+    const std::vector<float> noise(65536, 0.01f);
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOn, std::vector<std::uint32_t>(65536, 300000), noise, {25, 180}, {}),
+              QString());
+    ASSERT_EQ(writeReferenceFiles(Reference::FullOff, std::vector<std::uint32_t>(65536, 5000), noise, {25, 180}, {}),
+              QString());
     ASSERT_TRUE(closeStation(std::move(window)));
     window = createWindow();
     EXPECT_EQ(text("label_save"), "Calibration off, reference files not in use");
@@ -353,7 +372,11 @@ TEST_F(Calibration, ReferenceFilesNotInUseAreToldAtStartAndTheEntryShowsTheState
     EXPECT_FALSE(entry->isChecked());
     EXPECT_TRUE(maps()->areDefault());
 
-    QFile::remove("Calibration/ON_calibration.csv");
+    QFile::remove("Calibration/ON_calibration.csv"); // a pair or nothing
+    clickCalibration();
+    EXPECT_EQ(text("label_save"), "Cannot use Calibration/ON_calibration.csv: " + qt_error_string(ENOENT));
+    EXPECT_FALSE(entry->isChecked());
+    QFile::remove("Calibration/OFF_calibration.csv");
     clickCalibration();
     EXPECT_EQ(text("label_save"), "No reference files");
     EXPECT_FALSE(entry->isChecked());
@@ -396,6 +419,10 @@ TEST_F(Calibration, ARangeChangeNamesTheRangeTheReferencesWereTakenAt) {
     EXPECT_EQ(text("label_save"), "Calibration off");
     click("pushButton_11");
     EXPECT_EQ(text("label_save"), "Voltage set success");
+    // The toggle loads a pair of references: a Full-ON mean file of an earlier run beside this one.
+    ASSERT_EQ(writeWholeFile("Calibration/ON_calibration.csv",
+                             meanFileText(std::vector<std::uint32_t>(65536, 600000))),
+              QString());
     clickCalibration(); // the references again
     EXPECT_EQ(text("label_save"), "Calibration on\nReferences were taken at 150nA, …");
     click("pushButton_11");

@@ -1,9 +1,6 @@
 // The settings model without a window: what a file gives, what the next close writes.
 #include "controls/SettingsModel.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "tests/support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +26,21 @@ int voltageIndexOf(const char* key) {
 
 struct LoadCase {
     const char* name;
-    const char* json;
-    bool parses;
-    const char* vgl;  // the stored text of "mVGL", or nullptr when the field keeps its form text
-    const char* side; // the value of "side_a"
+    QByteArray json;
+    const char* damage; // the problems found, joined by "; "; empty for a sound file
+    bool whole;         // nothing of the file is used
+    const char* vgl;    // the stored text of "mVGL", or nullptr when the field keeps its form text
+    const char* side;   // the value of "side_a"
 };
 
 class SettingsLoad : public ::testing::TestWithParam<LoadCase> {};
 
-TEST_P(SettingsLoad, TakesStringMembersOnly) {
+TEST_P(SettingsLoad, TakesEveryValueItCanReadAndNamesTheRest) {
     const LoadCase& c = GetParam();
     SettingsModel model;
-    EXPECT_EQ(model.load(QByteArray(c.json)), c.parses);
+    const SettingsModel::Damage damage = model.load(c.json);
+    EXPECT_EQ(damage.problems.join(QStringLiteral("; ")), QString::fromUtf8(c.damage));
+    EXPECT_EQ(damage.whole, c.whole);
     const QString* vgl = model.storedVoltage(voltageIndexOf("mVGL"));
     if (c.vgl) {
         ASSERT_NE(vgl, nullptr);
@@ -53,17 +53,27 @@ TEST_P(SettingsLoad, TakesStringMembersOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsLoad,
-    ::testing::Values(LoadCase{"Complete", R"({"mVGL": "-14.5", "side_a": "left"})", true, "-14.5", "left"},
-                      LoadCase{"Number", R"({"mVGL": -15, "side_a": 3})", true, nullptr, ""},
-                      LoadCase{"OtherKinds", R"({"mVGL": null, "side_a": ["x"]})", true, nullptr, ""},
-                      LoadCase{"MissingKey", R"({"side_a": "left"})", true, nullptr, "left"},
-                      LoadCase{"KeysAreCaseSensitive", R"({"mvgl": "1", "SIDE_A": "x"})", true, nullptr, ""},
-                      LoadCase{"OutOfRangeTextKept", R"({"mVGL": "25.00"})", true, "25.00", ""},
-                      // "VGL" is hidden: the operator could not refill it.
-                      LoadCase{"EmptyHiddenTextKeepsTheFormText", R"({"mVGL": ""})", true, nullptr, ""},
-                      LoadCase{"Malformed", R"({"mVGL": "-14.5", )", false, nullptr, ""},
-                      LoadCase{"Empty", "", false, nullptr, ""},
-                      LoadCase{"TopLevelArray", R"([{"mVGL": "1"}])", true, nullptr, ""}),
+    ::testing::Values(
+        LoadCase{"Complete", R"({"mVGL": "-14.5", "side_a": "left"})", "", false, "-14.5", "left"},
+        // Numbers are read as their text, and the file is named damaged all the same.
+        LoadCase{"Numbers", R"({"mVGL": -15, "side_a": 3.5})",
+                 "side_a is a number, not a text; mVGL is a number, not a text", false, "-15", "3.5"},
+        LoadCase{"OtherKinds", R"({"mVGL": null, "side_a": ["x"], "fps": "30"})",
+                 "side_a is not a text; mVGL is not a text", false, nullptr, ""},
+        LoadCase{"MissingKey", R"({"side_a": "left"})", "", false, nullptr, "left"},
+        LoadCase{"KeysAreCaseSensitive", R"({"mvgl": "1", "SIDE_A": "x"})", "", false, nullptr, ""},
+        // What the voltage panel's validator refuses is refused here too: the field keeps its form text.
+        LoadCase{"OutOfRange", R"({"mVGL": "25.00", "side_a": "left"})", "mVGL \"25.00\" is not a voltage",
+                 false, nullptr, "left"},
+        LoadCase{"NotANumber", R"({"mVGL": "abc"})", "mVGL \"abc\" is not a voltage", false, nullptr, ""},
+        LoadCase{"Exponent", R"({"mVGL": "1e3"})", "mVGL \"1e3\" is not a voltage", false, nullptr, ""},
+        LoadCase{"Limit", R"({"mVGL": "-20.00"})", "", false, "-20.00", ""},
+        // "VGL" is hidden: the operator could not refill it.
+        LoadCase{"EmptyHiddenTextKeepsTheFormText", R"({"mVGL": ""})", "", false, nullptr, ""},
+        LoadCase{"CutShort", R"({"mVGL": "-14.5", )", "unterminated object at byte 18", true, nullptr, ""},
+        LoadCase{"Empty", "", "empty", true, nullptr, ""},
+        LoadCase{"Binary", QByteArray("\x00\xff\x13{", 4), "illegal value at byte 1", true, nullptr, ""},
+        LoadCase{"TopLevelArray", R"([{"mVGL": "1"}])", "not a JSON object", true, nullptr, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsModel, EmptyTextsAreStoredForTheVisibleFieldsOnly) {
@@ -72,7 +82,7 @@ TEST(SettingsModel, EmptyTextsAreStoredForTheVisibleFieldsOnly) {
     for (const auto& voltage : SettingsModel::voltageKeys())
         json += QByteArray("\"") + voltage.key + "\": \"\",";
     json.chop(1);
-    ASSERT_TRUE(model.load(json + "}"));
+    ASSERT_FALSE(model.load(json + "}").any());
     int stored = 0;
     for (std::size_t i = 0; i < SettingsModel::voltageCount; ++i) {
         const QString* text = model.storedVoltage(static_cast<int>(i));
@@ -85,15 +95,16 @@ TEST(SettingsModel, EmptyTextsAreStoredForTheVisibleFieldsOnly) {
 
 TEST(SettingsModel, ReloadClearsWhatTheLastFileGave) {
     SettingsModel model;
-    ASSERT_TRUE(model.load(R"({"mVGL": "1", "fps": "30"})"));
-    EXPECT_FALSE(model.load("not json"));
+    ASSERT_FALSE(model.load(R"({"mVGL": "1", "fps": "30"})").any());
+    EXPECT_TRUE(model.load("not json").whole);
     EXPECT_EQ(model.storedVoltage(voltageIndexOf("mVGL")), nullptr);
     EXPECT_EQ(model.value(indexOf("fps")), QString());
 }
 
 TEST(SettingsModel, WritesAllKeysSortedAndIndentedDroppingUnknownOnes) {
     SettingsModel model;
-    ASSERT_TRUE(model.load(R"({"fps": "30", "Stv_fall": "a\"b", "mBK1": "\u00fc", "unknown": "gone"})"));
+    ASSERT_FALSE(
+        model.load(R"({"fps": "30", "Stv_fall": "a\"b", "side_b": "\u00fc", "unknown": "gone"})").any());
     model.setVoltage(voltageIndexOf("mVGL"), QStringLiteral("-1.5"));
     const char* expected = R"({
     "Stv_fall": "a\"b",
@@ -116,7 +127,7 @@ TEST(SettingsModel, WritesAllKeysSortedAndIndentedDroppingUnknownOnes) {
     "contrastHigh": "10",
     "contrastLow": "0",
     "fps": "30",
-    "mBK1": "ü",
+    "mBK1": "",
     "mCFG_REG": "",
     "mGOA_DC1": "",
     "mGOA_DC2": "",
@@ -174,7 +185,7 @@ TEST(SettingsModel, WritesAllKeysSortedAndIndentedDroppingUnknownOnes) {
     "scan_high": "",
     "scan_total_period": "",
     "side_a": "",
-    "side_b": "",
+    "side_b": "ü",
     "subtractDark": "false",
     "total_period": "",
     "treset": "",
@@ -191,10 +202,12 @@ TEST(SettingsModel, SavedTextLoadsBackToTheSameValues) {
     SettingsModel model;
     for (int i = 0; i < SettingsModel::keyCount; ++i)
         model.setValue(i, QStringLiteral("v%1 \u00e9").arg(i));
+    for (int i = 0; i < SettingsModel::voltageCount; ++i) // what the voltage panel takes
+        model.setVoltage(i, QStringLiteral("-%1.25").arg(i));
     for (const bool reconnect : {false, true}) {
         model.setReconnectAutomatically(reconnect);
         SettingsModel reloaded;
-        ASSERT_TRUE(reloaded.load(model.save()));
+        ASSERT_FALSE(reloaded.load(model.save()).any());
         for (int i = 0; i < SettingsModel::keyCount; ++i)
             EXPECT_EQ(reloaded.value(i), model.value(i)) << SettingsModel::keys()[i].toStdString();
         EXPECT_EQ(reloaded.reconnectAutomatically(), reconnect);
@@ -235,40 +248,16 @@ TEST(SettingsModel, PictureViewLoadsBackAndOlderFilesGiveTheDefaults) {
     const SettingsModel::PictureView view{true, true, true, -0.25, 12.5, 8, true};
     model.setPictureView(view);
     SettingsModel reloaded;
-    ASSERT_TRUE(reloaded.load(model.save()));
+    ASSERT_FALSE(reloaded.load(model.save()).any());
     EXPECT_EQ(reloaded.pictureView(), view);
 
-    ASSERT_TRUE(reloaded.load(R"({"mVGL": "-14.5"})"));
+    ASSERT_FALSE(reloaded.load(R"({"mVGL": "-14.5"})").any());
     EXPECT_EQ(reloaded.pictureView(), SettingsModel::PictureView{});
-    ASSERT_TRUE(reloaded.load(R"({"picture": "Currents", "averaging": "3", "contrastLow": "5",
-                                  "contrastHigh": "1", "colourMap": "grey", "subtractDark": true})"));
+    ASSERT_FALSE(reloaded.load(R"({"picture": "Currents", "averaging": "3", "contrastLow": "5",
+                                  "contrastHigh": "1", "colourMap": "grey", "subtractDark": true})").any());
     SettingsModel::PictureView expected;
     expected.greyMap = true; // the one text that is its key's own
     EXPECT_EQ(reloaded.pictureView(), expected);
-}
-
-TEST(SettingsFile, WritesTheModel) {
-    QTemporaryDir dir;
-    SettingsModel model;
-    model.setValue(indexOf("fps"), QStringLiteral("9"));
-    const QString path = dir.filePath(QStringLiteral("quorin_info.json"));
-    ASSERT_TRUE(quorin::writeSettingsFile(path, model));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), model.save());
-}
-
-TEST(SettingsFile, FailureLeavesWhatWasThere) {
-    QTemporaryDir dir;
-    SettingsModel model;
-    EXPECT_FALSE(quorin::writeSettingsFile(dir.filePath(QStringLiteral("missing/quorin_info.json")), model));
-    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists());
-
-    // A directory where the file should be cannot be replaced by the file.
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("quorin_info.json/kept")));
-    EXPECT_FALSE(quorin::writeSettingsFile(dir.filePath(QStringLiteral("quorin_info.json")), model));
-    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("quorin_info.json/kept"))).exists());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "temporary file left";
 }
 
 } // namespace

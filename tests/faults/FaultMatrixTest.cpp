@@ -2,13 +2,16 @@
 // sees, and every row ends the same way: the program recovers and shows pictures again — by itself for
 // a board that was lost while "Reconnect automatically" is on (plugged back, it is brought back), else
 // as the operator would make it (stop, close, plug back, open, capture); no action hangs beyond its
-// bound, and a recording left whole files of the frames it reports.
+// bound, and a recording left whole files of the frames it reports. Then the disk's fault, a full disk,
+// met by each file the station writes whole.
 #include "app/WindowState.h"
 #include "developer/Developer_Mode.h"
 #include "runstate/ProcessState.h"
 #include "session/BoardSession.h"
 #include "tests/faults/FaultSession.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -357,6 +360,108 @@ TEST_P(FaultMatrix, OperatorSeesTheFaultAndTheStationRecovers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The disk fills up. Each file the station writes whole meets a full disk with an earlier file of
+// its name in place: the earlier file stays byte for byte and nothing else is left, the operator is told
+// the file and the reason, and no success is claimed.
+
+enum class Writing { Settings, Preset, Reference, CsvExport };
+
+struct DiskRow {
+    const char* name;
+    Writing writing;
+    QStringList kept;   // the earlier files, relative to the working directory
+    QStringList told;   // the operator's messages (patterns, {full}: the system's word for it), in order
+    const char* status; // label_save afterwards (a pattern, likewise)
+};
+
+// The patterns of a row with the system's word for a full disk, in the process's language.
+QString withReason(QString pattern) {
+    return pattern.replace(QStringLiteral("{full}"), QRegularExpression::escape(qt_error_string(EFBIG)));
+}
+
+// clang-format off
+const DiskRow diskRows[] = {
+    {"SettingsAtClose", Writing::Settings, {"quorin_info.json"},
+     {"json file error!"}, "Cannot write \\./quorin_info\\.json: {full}"},
+    {"PresetOverAnother", Writing::Preset, {"lab.json"},
+     {"Cannot write .*/lab\\.json: {full}"}, "(?!Preset saved).*"},
+    {"ReferenceOverAnother", Writing::Reference,
+     {"Calibration/ON_calibration.csv", "Calibration/ON_Current_calibration.csv", "Calibration/references.json"},
+     {"Ready to get the brightest frame\\.", "Cannot write Calibration/ON_calibration\\.csv: {full}"},
+     "Full-On set, not saved"},
+    {"CsvExportOverAnother", Writing::CsvExport, {"name_1_Frames.csv", "name_1_Frames_raw data.csv"},
+     {"Cannot write .*/name_1_Frames\\.csv: {full}", "Cannot write .*/name_1_Frames_raw data\\.csv: {full}"},
+     "\\d{1,2}:\\d\\d:\\d\\d save failed"},
+};
+// clang-format on
+
+void PrintTo(const DiskRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DiskFull : public FaultSession, public ::testing::WithParamInterface<DiskRow> {
+protected:
+    QByteArray contents(const QString& name) const {
+        QFile file(workDir().filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList listing() const {
+        QStringList files;
+        for (const QString& dir : {QStringLiteral("."), QStringLiteral("Calibration")})
+            for (const QString& file : QDir(workDir().filePath(dir)).entryList(QDir::Files | QDir::Hidden))
+                files << dir + u'/' + file;
+        return files;
+    }
+};
+
+TEST_P(DiskFull, TheEarlierFileStaysAndTheOperatorIsTold) {
+    const DiskRow& row = GetParam();
+    for (const QString& name : row.kept) {
+        QFile earlier(workDir().filePath(name));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier " + name.toUtf8() + '\n');
+    }
+    if (row.writing == Writing::Reference || row.writing == Writing::CsvExport)
+        startCapture();
+    const QStringList before = listing();
+    messages.clear();
+    {
+        const testing::FileSizeLimit disk(256); // less than any of the files
+        switch (row.writing) {
+        case Writing::Settings:
+            EXPECT_TRUE(window->close());
+            break;
+        case Writing::Preset:
+            dialogAnswers.push_back(workDir().filePath("lab.json"));
+            click(QStringLiteral("savePresetButton"));
+            break;
+        case Writing::Reference:
+            press(QStringLiteral("pushButton_max"), 1s);
+            break;
+        case Writing::CsvExport:
+            armRecording(1);
+            break;
+        }
+        waitFor([&] { return messages.size() >= row.told.size(); }, 20s);
+        const QRegularExpression status(QRegularExpression::anchoredPattern(withReason(row.status)));
+        EXPECT_TRUE(waitFor([&] { return status.match(text(QStringLiteral("label_save"))).hasMatch(); }, 20s))
+            << text(QStringLiteral("label_save")).toStdString();
+    }
+    QStringList patterns;
+    for (const QString& pattern : row.told)
+        patterns << withReason(pattern);
+    EXPECT_TRUE(told(messages, patterns)) << messages.join('|').toStdString();
+    for (const QString& name : row.kept)
+        EXPECT_EQ(contents(name), "the earlier " + name.toUtf8() + '\n') << name.toStdString();
+    EXPECT_EQ(listing(), before) << "a file was left";
+    if (row.writing == Writing::Reference || row.writing == Writing::CsvExport) {
+        EXPECT_TRUE(picturesArrive(2)) << "the capture stopped";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DiskFull, ::testing::ValuesIn(diskRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,24 +1,21 @@
 // Files that cannot be written: the recording's data files, the calibration files and the settings
-// file. The operator is told which file was lost, nothing unwritten is reported as a success, and the
-// capture goes on. Faults are ones root cannot bypass: /dev/full, a directory where a file must go, a
-// path under a regular file, a directory that has gone.
+// file. The operator is told which file was lost and why, nothing unwritten is reported as a success,
+// and the capture goes on. Faults are ones root cannot bypass: a directory where a file must go, a path
+// under a regular file, a directory that has gone. (A full disk: the fault matrix's disk rows.)
 #include "tests/faults/FaultSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace quorin::test {
 namespace {
 
-enum class Block { DevFull, Directory, RegularFileAsDirectory, Removed };
+enum class Block { Directory, RegularFileAsDirectory, Removed };
 
 // Puts the fault in place of `path` (relative to the working directory).
 void block(const QDir& dir, const QString& path, Block how) {
     switch (how) {
-    case Block::DevFull:
-        QFile::remove(dir.filePath(path));
-        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), dir.filePath(path))) << path.toStdString();
-        return;
     case Block::Directory:
         ASSERT_TRUE(dir.mkpath(path + QStringLiteral("/kept"))) << path.toStdString();
         return;
@@ -39,17 +36,20 @@ void block(const QDir& dir, const QString& path, Block how) {
 struct ExportRow {
     const char* name;
     std::vector<std::pair<const char*, Block>> faults; // relative to "out"
-    QStringList lost;                                  // files the operator is told of, relative to "out"
+    QStringList lost; // files the operator is told of, relative to "out", with the reason
 };
 
 const QString currentFile = QStringLiteral("name_1_Frames.csv");
 const QString rawFile = QStringLiteral("name_1_Frames_raw data.csv");
+const QString notAFile = QStringLiteral(": not a regular file");
 
 const ExportRow exportRows[] = {
-    {"RawSamplesOnFullDisk", {{"name_1_Frames_raw data.csv", Block::DevFull}}, {rawFile}},
+    {"RawSamplesNameTakenByADirectory",
+     {{"name_1_Frames_raw data.csv", Block::Directory}},
+     {rawFile + notAFile}},
     {"BothNamesTakenByDirectories",
      {{"name_1_Frames.csv", Block::Directory}, {"name_1_Frames_raw data.csv", Block::Directory}},
-     {currentFile, rawFile}},
+     {currentFile + notAFile, rawFile + notAFile}},
 };
 
 void PrintTo(const ExportRow& row, std::ostream* os) {
@@ -79,7 +79,7 @@ TEST_P(ExportFaults, LostFilesAreNamedAndTheRecordingIsNotASuccess) {
         expected << QStringLiteral("Cannot write ") + out.filePath(file);
     EXPECT_EQ(messages, expected);
     for (const QString& file : {currentFile, rawFile})
-        if (!row.lost.contains(file)) {
+        if (!row.lost.contains(file + notAFile)) {
             QFile kept(out.filePath(file));
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
             EXPECT_EQ(kept.readAll().count('\n'), 259) << file.toStdString();
@@ -105,9 +105,11 @@ TEST_F(FaultSession, OutputDirectoryRemovedDuringARecordingLosesBothFilesVisibly
     ASSERT_TRUE(waitFor(
         [&] { return text(QStringLiteral("label_save")).endsWith(QLatin1String(" save failed")); }, 30s))
         << text(QStringLiteral("label_save")).toStdString();
-    EXPECT_EQ(messages,
-              (QStringList{QStringLiteral("Cannot write ") + out.filePath("name_30_Frames.csv"),
-                           QStringLiteral("Cannot write ") + out.filePath("name_30_Frames_raw data.csv")}));
+    const QString gone = QStringLiteral(": ") + qt_error_string(ENOENT);
+    EXPECT_EQ(
+        messages,
+        (QStringList{QStringLiteral("Cannot write ") + out.filePath("name_30_Frames.csv") + gone,
+                     QStringLiteral("Cannot write ") + out.filePath("name_30_Frames_raw data.csv") + gone}));
     EXPECT_TRUE(picturesArrive(2)) << "the capture stopped";
 }
 
@@ -140,33 +142,29 @@ TEST_F(FaultSession, LostPicturesAndVideoAreNamedBesideASuccessfulExport) {
     EXPECT_TRUE(picturesArrive(2)) << "the capture stopped";
 }
 
-// ---- Calibration: a Full-ON reference whose files cannot be written.
+// ---- Calibration: a Full-ON reference whose files cannot be written. Its files and stamp are one set:
+// none is written, the first that fails is named, and the status line claims no success.
 
 struct CalibrationRow {
     const char* name;
     const char* path; // relative to the working directory
     Block how;
-    QStringList lost;
+    const char* told; // the file named
+    int reason;       // an errno, or 0: not a regular file
 };
 
-const QString onMean = QStringLiteral("Calibration/ON_calibration.csv");
-const QString onCurrent = QStringLiteral("Calibration/ON_Current_calibration.csv");
-const QString onNoise = QStringLiteral("Calibration/ON_noise.csv"); // the pixels' temporal noise
-const QString stamp =
-    QStringLiteral("Calibration/references.json"); // the settings the reference was taken at
-
 const CalibrationRow calibrationRows[] = {
-    {"MeanFileOnFullDisk", "Calibration/ON_calibration.csv", Block::DevFull, {onMean}},
-    {"CurrentFileNameTakenByADirectory",
-     "Calibration/ON_Current_calibration.csv",
-     Block::Directory,
-     {onCurrent}},
-    {"NoiseFileOnFullDisk", "Calibration/ON_noise.csv", Block::DevFull, {onNoise}},
-    {"DirectoryRemoved", "Calibration", Block::Removed, {onMean, onCurrent, onNoise, stamp}},
-    {"DirectoryIsARegularFile",
-     "Calibration",
-     Block::RegularFileAsDirectory,
-     {onMean, onCurrent, onNoise, stamp}},
+    {"MeanFileNameTakenByADirectory", "Calibration/ON_calibration.csv", Block::Directory,
+     "Calibration/ON_calibration.csv", 0},
+    {"CurrentFileNameTakenByADirectory", "Calibration/ON_Current_calibration.csv", Block::Directory,
+     "Calibration/ON_Current_calibration.csv", 0},
+    {"NoiseFileNameTakenByADirectory", "Calibration/ON_noise.csv", Block::Directory, "Calibration/ON_noise.csv",
+     0},
+    {"StampNameTakenByADirectory", "Calibration/references.json", Block::Directory,
+     "Calibration/references.json", 0},
+    {"DirectoryRemoved", "Calibration", Block::Removed, "Calibration/ON_calibration.csv", ENOENT},
+    {"DirectoryIsARegularFile", "Calibration", Block::RegularFileAsDirectory,
+     "Calibration/ON_calibration.csv", ENOTDIR},
 };
 
 void PrintTo(const CalibrationRow& row, std::ostream* os) {
@@ -181,25 +179,32 @@ TEST_P(CalibrationFaults, LostFilesAreNamedAndTheReferenceStillTakesEffect) {
     startCapture();
     press(QStringLiteral("pushButton_max"), 1s);
     ASSERT_TRUE(waitFor(
-        [&] { return text(QStringLiteral("label_save")) == QLatin1String("Full-On set success"); }, 20s));
+        [&] { return text(QStringLiteral("label_save")) == QLatin1String("Full-On set, not saved"); }, 20s))
+        << text(QStringLiteral("label_save")).toStdString();
     QTest::qWait(100); // a notification still queued reports nothing twice
-    QStringList expected{QStringLiteral("Ready to get the brightest frame.")};
-    for (const QString& file : row.lost)
-        expected << QStringLiteral("Cannot write ") + file;
-    EXPECT_EQ(messages, expected);
+    const QString reason = row.reason ? qt_error_string(row.reason) : QStringLiteral("not a regular file");
+    EXPECT_EQ(messages,
+              (QStringList{QStringLiteral("Ready to get the brightest frame."),
+                           QStringLiteral("Cannot write %1: %2").arg(QLatin1String(row.told), reason)}));
+    EXPECT_FALSE(QFileInfo(workDir().filePath("Calibration/ON_calibration.csv")).isFile());
+    EXPECT_FALSE(QFileInfo(workDir().filePath("Calibration/ON_Current_calibration.csv")).isFile());
+    EXPECT_NE(thread().onMean(), std::vector<std::uint32_t>()) << "the reference is in use";
     EXPECT_TRUE(picturesArrive(2)) << "the capture stopped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CalibrationFaults, ::testing::ValuesIn(calibrationRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Settings: the file written when the window closes. (A symlink to /dev/full is no fault here: the
-// settings file is replaced whole, link included.)
+// ---- Settings: the file written when the window closes.
 
 TEST_F(FaultSession, SettingsUnwritableAtCloseAreReportedAndTheWindowStillCloses) {
     block(workDir(), QStringLiteral("."), Block::Removed); // the working directory itself has gone
     EXPECT_TRUE(window->close());
     EXPECT_EQ(messages, QStringList{QStringLiteral("json file error!")});
+    // The reason is the system's (a directory that has gone gives an odd one).
+    EXPECT_TRUE(
+        text(QStringLiteral("label_save")).startsWith(QStringLiteral("Cannot write ./quorin_info.json: ")))
+        << text(QStringLiteral("label_save")).toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // switch off the station behaves as it always has.
 #include "controls/SettingsModel.h"
 #include "device/Bounds.h"
+#include "dialogs/OperatorDialogs.h"
 #include "runstate/ProcessState.h"
 #include "session/BoardSession.h"
 #include "tests/faults/FaultSession.h"
@@ -307,6 +308,46 @@ TEST_F(TwoBoards, OpeningAnotherBoardEndsTheWaitingAndForgetsTheFirstBoardsSetti
     EXPECT_FALSE(board().isOpen()) << "the first board was taken back";
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
+
+// One loss, one word of the recording it ended, also for a recording with both files, and also while
+// each box keeps the event loop running as a modal box does (the loop's word of the loss and the
+// station's look at the board arrive meanwhile). Switched off, the loss itself is told first.
+class OneNoticePerLoss : public FaultSession, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OneNoticePerLoss, ARecordingWithBothFilesIsToldOnce) {
+    const bool reconnect = GetParam();
+    dialogs::Handlers handlers = dialogs::install({});
+    handlers.message = [this](const QString& text) {
+        messages << text;
+        QTest::qWait(700); // the operator reads it
+    };
+    dialogs::install(handlers);
+    if (!reconnect)
+        click(QStringLiteral("reconnectButton"));
+    startCapture();
+    press(QStringLiteral("pushButton"), 1s);
+    find<QLineEdit>(QStringLiteral("lineEdit_savepath"))->setText(workDir().path());
+    find<QLineEdit>(QStringLiteral("lineEdit_savename"))->setText(QStringLiteral("name"));
+    find<QCheckBox>(QStringLiteral("checkBox_CSV"))->setChecked(true);
+    find<QCheckBox>(QStringLiteral("checkBox_HDF5"))->setChecked(true);
+    press(QStringLiteral("pushButton_save_confirm"), 1s); // 30 frames, the panel's default
+    ASSERT_TRUE(thread().recorder().hdf5InProgress());
+    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")).endsWith('%'); }, 10s));
+    board().unplug();
+    waitFor([&] { return messages.size() >= (reconnect ? 1 : 2); }, 20s);
+    QTest::qWait(static_cast<int>((2 * bounds::boardWatchInterval).count())); // a second look would come
+    const QString ended = QStringLiteral("Recording ended early with \\d+ of 30 frames");
+    ASSERT_EQ(messages.size(), reconnect ? 1 : 2) << messages.join('|').toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QRegularExpression::anchoredPattern(ended)).match(messages.last()).hasMatch())
+        << messages.join('|').toStdString();
+    if (!reconnect) {
+        EXPECT_EQ(messages.first(), QStringLiteral("Lost connection to the board"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, OneNoticePerLoss, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ReconnectOn" : "ReconnectOff"; });
 
 } // namespace
 } // namespace quorin::test

@@ -1,5 +1,5 @@
-// The calibration mean-file loader on arbitrary file contents: it must never write outside the
-// map, never set more entries than the map holds, and report what it set.
+// The calibration mean-file reader on arbitrary file contents: it gives the 65,536 codes of a usable
+// file, each a 20-bit code, or says why the file cannot be used, and nothing else.
 #include "acquisition/CalibrationFiles.h"
 
 #include <QFile>
@@ -17,12 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     file.close();
 
-    std::vector<std::uint32_t> map(65536, 7);
-    const int set = quorin::loadMeanFile(path, 1.1, map);
-    if (set < 0 || set > 65536)
+    const quorin::MeanFile read = quorin::readMeanFile(path);
+    if (read.problem.isEmpty() != (read.means.size() == 65536))
         std::abort();
-    for (std::size_t i = static_cast<std::size_t>(set); i < map.size(); ++i)
-        if (map[i] != 7)
+    for (std::uint32_t code : read.means)
+        if (code >= (1u << 20))
             std::abort();
     return 0;
 }

@@ -1,5 +1,5 @@
 // The settings-file loader on arbitrary bytes: it never fails in a way that loses the 78 keys or the
-// switch, and what it loaded survives a save and a second load unchanged.
+// switch, and what it loaded survives a save and a second load unchanged, with nothing found damaged.
 #include "controls/SettingsModel.h"
 
 #include <cstdlib>
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray saved = first.save();
 
     quorin::SettingsModel second;
-    if (!second.load(saved))
+    if (second.load(saved).any())
         std::abort();
     for (int i = 0; i < quorin::SettingsModel::keyCount; ++i)
         if (first.value(i) != second.value(i))

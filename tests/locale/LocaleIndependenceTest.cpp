@@ -2,6 +2,7 @@
 // locale: files byte for byte, read-back texts and packet traces.
 #include "acquisition/CalibrationFiles.h"
 #include "acquisition/DataExport.h"
+#include "acquisition/WholeFile.h"
 #include "controls/SettingsModel.h"
 #include "device/PacketTrace.h"
 #include "device/ParameterBlock.h"
@@ -51,12 +52,12 @@ QStringList writeEveryFile(const QDir& dir) {
     SettingsModel settings;
     for (int i = 0; i < SettingsModel::voltageCount; ++i)
         settings.setVoltage(i, QString::fromLatin1(SettingsModel::voltageKeys()[i].formDefault));
-    EXPECT_TRUE(writeSettingsFile(dir.filePath("quorin_info.json"), settings));
+    EXPECT_EQ(writeWholeFile(dir.filePath("quorin_info.json"), settings.save()), QString());
 
     std::vector<std::uint32_t> means(frame::pixelCount);
     std::iota(means.begin(), means.end(), 4000u);
-    EXPECT_TRUE(writeMeanFile(dir.filePath("mean.csv"), means));
-    EXPECT_TRUE(writeCurrentFile(dir.filePath("current.csv"), means, 25, 180));
+    EXPECT_EQ(writeWholeFile(dir.filePath("mean.csv"), meanFileText(means)), QString());
+    EXPECT_EQ(writeWholeFile(dir.filePath("current.csv"), currentFileText(means, {25, 180})), QString());
 
     const std::vector<SavedFrame> frames = spreadFrames();
     EXPECT_EQ(writeCurrentValueFile(dir.filePath("data.csv"), frames), FileWrite::Written);

@@ -168,7 +168,8 @@ TEST_F(MeasurementsWindowTest, TheSeriesIsSavedAsCsvOrTheOperatorIsTold) {
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "time_s,mean_nA,std_nA\n0.000," +
                                      QByteArray::number(currentValue(5000, 25, 180), 'g', 7) + ",0\n");
-    EXPECT_EQ(messages, QStringList{"Cannot write " + dir.filePath("missing/series.csv")});
+    EXPECT_EQ(messages, QStringList{"Cannot write " + dir.filePath("missing/series.csv") + ": " +
+                                    qt_error_string(ENOENT)});
 }
 
 // Hovering, dragging and clicking on the picture, in a rotated and mirrored orientation.

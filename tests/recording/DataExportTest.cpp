@@ -1,5 +1,7 @@
 // The two data files: layout byte for byte, the fast writers against their references, failures.
 #include "acquisition/DataExport.h"
+#include "acquisition/OutputLock.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,21 +103,35 @@ TEST_F(DataExportTest, FastFilesEqualTheReferenceFiles) {
     EXPECT_EQ(announced, (std::vector<std::size_t>{0, 1, 2}));
 }
 
-// A failure is told apart from success: a file that cannot be created, and a full disk.
+// A failure is told apart from success, with the file and the reason: a file that cannot be created,
+// a full disk (which leaves an earlier file of the name as it was), a file another program is writing.
 TEST_F(DataExportTest, FailuresAreReported) {
-    ASSERT_TRUE(QFile::link("/dev/full", "full.csv"));
     QFile plain("plain");
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
+    QFile earlier("full.csv");
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier recording\n");
+    earlier.close();
+    const OutputLock otherWriter("taken.csv");
     const std::vector<SavedFrame> frames(3, saved(fixtureFrame())); // the formatting helper must stop too
     const struct {
         const char* path;
         FileWrite expected;
-    } cases[] = {{"plain/under_a_file.csv", FileWrite::OpenFailed}, {"full.csv", FileWrite::WriteFailed}};
+        const char* error;
+    } cases[] = {{"plain/under_a_file.csv", FileWrite::OpenFailed, "Cannot write plain/under_a_file.csv: "},
+                 {"full.csv", FileWrite::WriteFailed, "Cannot write full.csv: "}, // the system's reason
+                 {"taken.csv", FileWrite::OpenFailed, "taken.csv is being written by another program"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(writeCurrentValueFile(c.path, frames), c.expected) << c.path;
-        EXPECT_EQ(writeRawSampleFile(c.path, frames), c.expected) << c.path;
+        const testing::FileSizeLimit disk(100000); // less than a frame
+        QString current, raw;
+        EXPECT_EQ(writeCurrentValueFile(c.path, frames, &current), c.expected) << c.path;
+        EXPECT_EQ(writeRawSampleFile(c.path, frames, {}, &raw), c.expected) << c.path;
+        EXPECT_TRUE(current.startsWith(c.error)) << current.toStdString();
+        EXPECT_TRUE(raw.startsWith(c.error)) << raw.toStdString();
     }
+    EXPECT_EQ(readAll("full.csv"), "an earlier recording\n");
+    EXPECT_FALSE(QFile::exists("taken.csv"));
 }
 
 // Frames of 24-bit samples are held in three bytes a sample, wider ones as they came.

@@ -364,8 +364,21 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritablePlace{"DirectoryGone",
                         [](const QTemporaryDir& d) { return d.filePath("gone/probe_30_Frames.h5"); }, ENOENT},
         UnwritablePlace{"PathIsADirectory", [](const QTemporaryDir& d) { return d.path(); }, EISDIR},
-        UnwritablePlace{"DiskFull", [](const QTemporaryDir&) { return QStringLiteral("/dev/full"); },
-                        ENOSPC}),
+        UnwritablePlace{"DiskFull",
+                        [](const QTemporaryDir& d) {
+                            QFile::link(QStringLiteral("/dev/full"), d.filePath("full.h5"));
+                            return d.filePath("full.h5");
+                        },
+                        ENOSPC},
+        // Names the system refuses are refused with its reason, never with an abort.
+        UnwritablePlace{"NameTooLong", [](const QTemporaryDir& d) { return d.filePath(QString(300, u'n')); },
+                        ENAMETOOLONG},
+        UnwritablePlace{"ThroughASymlinkLoop",
+                        [](const QTemporaryDir& d) {
+                            QFile::link(d.filePath("loop"), d.filePath("loop"));
+                            return d.filePath("loop/probe_30_Frames.h5");
+                        },
+                        ELOOP}),
     [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

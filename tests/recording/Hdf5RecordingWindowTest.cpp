@@ -2,6 +2,7 @@
 // "CSV" boxes and "Save frame…" in the "Window" menu, on the real window against the simulated board.
 // The files are read with Debian's h5py, tifffile and silx (read_recording.py).
 #include "acquisition/CalibrationFiles.h"
+#include "acquisition/OutputLock.h"
 #include "acquisition/Quorin_VideoThread.h"
 #include "app/Station.h"
 #include "app/WindowState.h"
@@ -280,15 +281,30 @@ TEST_F(Hdf5Window, AnHdf5RecordingIsNeverChangedNorJoinedMidway) {
     EXPECT_TRUE(statusIs(savedAt)) << shown.join('|').toStdString();
 }
 
-// The disk refuses the file when it is made: the operator is told at once and nothing is armed.
+// The file cannot be made, or another program is writing it: the operator is told at once with the
+// system's reason, nothing is armed and no file is touched.
 TEST_F(Hdf5Window, AFileThatCannotBeMadeIsToldAtConfirmation) {
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), file("name_30_Frames.h5")));
+    const QString longName(300, u'n');
+    const QString taken = file("taken_30_Frames.h5");
+    const OutputLock otherProgram(taken);
+    const struct {
+        QString name;
+        QString said;
+    } cases[] = {
+        {"full", "Cannot write " + file("full_30_Frames.h5") + ": " + qt_error_string(ENOSPC)},
+        {longName, "Cannot write " + file(longName + "_30_Frames.h5") + ": " + qt_error_string(ENAMETOOLONG)},
+        {"taken", taken + " is being written by another program"},
+    };
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), file("full_30_Frames.h5")));
     startCapture();
-    record(1, true, true);
-    EXPECT_EQ(messages,
-              QStringList{"Cannot write " + file("name_30_Frames.h5") + ": " + qt_error_string(ENOSPC)});
-    EXPECT_FALSE(thread().isSaveData());
-    EXPECT_TRUE(visible(QStringLiteral("savelayout"))) << "the panel stays open for another choice";
+    for (const auto& c : cases) {
+        messages.clear();
+        record(1, true, true, c.name);
+        EXPECT_EQ(messages, QStringList{c.said});
+        EXPECT_FALSE(thread().isSaveData());
+        EXPECT_TRUE(visible(QStringLiteral("savelayout"))) << "the panel stays open for another choice";
+    }
+    EXPECT_FALSE(QFile::exists(taken));
 }
 
 // The disk fills up during the recording: the recording stops, the operator is told which file, the

@@ -141,9 +141,11 @@ TEST_F(RecorderTest, UnwritableDirectoryIsReportedNotHidden) {
     recordRaw(rawFrame(5000));
     recorder().finishExports();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "open failed\nopen failed\n");
-    EXPECT_EQ(recorder().lastExport().failures,
-              (QStringList{"Cannot write " + output("plain/probe_1_Frames.csv"),
-                           "Cannot write " + output("plain/probe_1_Frames_raw data.csv")}));
+    EXPECT_EQ(
+        recorder().lastExport().failures,
+        (QStringList{"Cannot write " + output("plain/probe_1_Frames.csv") + ": " + qt_error_string(ENOTDIR),
+                     "Cannot write " + output("plain/probe_1_Frames_raw data.csv") + ": " +
+                         qt_error_string(ENOTDIR)}));
     EXPECT_TRUE(recorder().lastExport().failed);
     EXPECT_EQ(recorder().progress(), -100);
 }

@@ -3,6 +3,7 @@
 #include "app/WindowState.h"
 #include "device/Bounds.h"
 #include "runstate/RunningDataManager.h"
+#include "tests/support/FileSizeLimit.h"
 #include "sim/SimulatedBoard.h"
 #include "tests/support/MainWindowFixture.h"
 
@@ -327,17 +328,29 @@ TEST_F(SaveOptions, PicturesShowEveryPixelAtEveryQuarterTurn) {
     }
 }
 
-// A full disk ends without " save success"; the operator is told which file was not written.
+// A full disk ends without " save success"; the operator is told which files were not written, and an
+// earlier recording of the same name stays as it was.
 TEST_F(SaveOptions, FullDiskIsReportedToTheOperator) {
-    ASSERT_TRUE(QFile::link("/dev/full", workDir().filePath("name_1_Frames.csv")));
+    const QString current = workDir().filePath("name_1_Frames.csv");
+    QFile earlier(current);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier recording\n");
+    earlier.close();
     startCapture();
     fillPanel(workDir().path(), QStringLiteral("name"), 0);
-    click(QStringLiteral("pushButton_save_confirm"));
-    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")).endsWith(" save failed"); }))
-        << text("label_save").toStdString();
+    {
+        const testing::FileSizeLimit disk(100000); // less than a frame's text
+        click(QStringLiteral("pushButton_save_confirm"));
+        ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("label_save")).endsWith(" save failed"); }))
+            << text("label_save").toStdString();
+    }
     QTest::qWait(100); // any notification still queued reports nothing twice
-    EXPECT_EQ(messages, QStringList{"Cannot write " + workDir().filePath("name_1_Frames.csv")});
-    EXPECT_FALSE(readAll(workDir().filePath("name_1_Frames_raw data.csv")).empty());
+    const QString full = QStringLiteral(": ") + qt_error_string(EFBIG);
+    EXPECT_EQ(messages,
+              (QStringList{"Cannot write " + current + full,
+                           "Cannot write " + workDir().filePath("name_1_Frames_raw data.csv") + full}));
+    EXPECT_EQ(readAll(current), "an earlier recording\n");
+    EXPECT_FALSE(QFile::exists(workDir().filePath("name_1_Frames_raw data.csv")));
     EXPECT_TRUE(referenceButtonsEnabled());
 }
 

@@ -30,6 +30,13 @@ QByteArray edited(const std::function<void(QJsonObject&)>& edit) {
     return QJsonDocument(root).toJson();
 }
 
+// The preset's text with `extra` written before `member`.
+QByteArray twice(const char* member, const char* extra) {
+    QByteArray json = presetJson(fullPreset());
+    EXPECT_TRUE(json.contains(member)) << json.toStdString();
+    return json.replace(member, QByteArray(extra) + '\n' + member);
+}
+
 void setDac(QJsonObject& root, const char* channel, const QJsonValue& value) {
     QJsonObject dac = root["dac"].toObject();
     dac[channel] = value;
@@ -92,13 +99,30 @@ TEST(Preset, RefusesAMalformedFileNamingTheKeyAndTheProblem) {
         {"a fraction of a µs", edited([](QJsonObject& r) {
              setDeveloper(r, "adc", QJsonObject{{"int0", 100.5}, {"int1", 100}, {"CFG_REG", "1bf"}});
          }),
-         "developer.adc.int0: not a whole number of microseconds from 0 to 419430"},
+         "developer.adc.int0: not a whole number of microseconds from 1 to 419430"},
+        // No current can be computed from an integration time of 0.
+        {"an integration time of 0", edited([](QJsonObject& r) {
+             setDeveloper(r, "adc", QJsonObject{{"int0", 0}, {"int1", 100}, {"CFG_REG", "1bf"}});
+         }),
+         "developer.adc.int0: not a whole number of microseconds from 1 to 419430"},
+        {"beyond 24 bits of ticks", edited([](QJsonObject& r) {
+             setDeveloper(r, "adc", QJsonObject{{"int0", 100}, {"int1", 419431}, {"CFG_REG", "1bf"}});
+         }),
+         "developer.adc.int1: not a whole number of microseconds from 1 to 419430"},
         {"CFG_REG too long", edited([](QJsonObject& r) {
              setDeveloper(r, "adc", QJsonObject{{"int0", 100}, {"int1", 100}, {"CFG_REG", "12345"}});
          }),
          "developer.adc.CFG_REG: not one to four hexadecimal digits"},
         {"a frame rate of 0", edited([](QJsonObject& r) { setDeveloper(r, "frameRate", 0); }),
          "developer.frameRate: not a frame rate the timing can be derived from"},
+        {"a frame rate the timing leaves", edited([](QJsonObject& r) { setDeveloper(r, "frameRate", 1e-5); }),
+         "developer.frameRate: not a frame rate the timing can be derived from"},
+        // The JSON reader would keep the last of a key given twice; the file is refused instead.
+        {"a key given twice", twice(R"("chipType": "Type B",)", R"("chipType": "Type A",)"),
+         "chipType: given twice"},
+        {"a channel given twice", twice(R"("BK1": 3.75,)", R"("BK1": 0,)"), "dac.BK1: given twice"},
+        {"a key given twice, escaped", twice(R"("mode": "SCAN")", R"("\u006dode": "GOA",)"),
+         "developer.mode: given twice"},
         {"a mode in lower case", edited([](QJsonObject& r) { setDeveloper(r, "mode", "goa"); }),
          "developer.mode: expected \"GOA\" or \"SCAN\""},
     };
