@@ -1,10 +1,13 @@
 #include "acquisition/OutputLock.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #include <utility>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,6 +28,16 @@ bool sameFile(int fd, const QByteArray& path) {
 }
 
 } // namespace
+
+QString OutputLock::lockFilePath(const QString& output) {
+    const QString suffix = QStringLiteral(".lock");
+    const QFileInfo info(output);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (name.size() + suffix.size() <= NAME_MAX)
+        return output + suffix;
+    return info.path() + QStringLiteral("/.") +
+           QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex()) + suffix;
+}
 
 OutputLock::OutputLock(const QString& output) : output_(output) {
     const QByteArray path = QFile::encodeName(lockFilePath(output));

@@ -1,6 +1,6 @@
 // An output being written has one writer. While it writes, the writer holds an advisory lock (flock)
-// on a file beside the output, "<output>.lock"; every writer of recordings in this system takes it
-// first (the station, quorin-acquire, the Python module: the HDF5 file and the CSV data files), so a
+// on a file beside the output, "<output>.lock" (lockFilePath); every writer of recordings in this system
+// takes it first (the station, quorin-acquire, the Python module: the HDF5 file and the CSV data files), so a
 // second one is refused before it touches the output. The kernel lets go of the lock when its holder
 // ends, however it ends: a lock file left behind by a killed program locks nothing, and the next writer
 // takes it over.
@@ -26,7 +26,9 @@ public:
     // file cannot be made (nor could the output); empty while held.
     const QString& error() const { return error_; }
 
-    static QString lockFilePath(const QString& output) { return output + QStringLiteral(".lock"); }
+    // "<output>.lock"; for a name too long to take the suffix (a name holds at most 255 bytes), a hidden
+    // file named by the name's digest beside it, so such an output is locked as any other.
+    static QString lockFilePath(const QString& output);
 
 private:
     void release();

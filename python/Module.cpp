@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include "acquisition/CalibrationFiles.h"
+#include "acquisition/WholeFile.h"
 #include "device/AppliedConfiguration.h"
 #include "device/BoardOpening.h"
 #include "device/CommandFrames.h"
@@ -19,7 +20,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cmath>
 #include <optional>
@@ -368,9 +368,8 @@ skipped (and show as gaps in sequence): the capture itself never waits.)")
                 const auto preset = presetOf(board.state());
                 if (!preset)
                     throw BoardError("The board has not reported its settings");
-                QSaveFile out(file);
-                if (!out.open(QIODevice::WriteOnly) || out.write(presetJson(*preset)) < 0 || !out.commit())
-                    throw FileError(("Cannot write " + file + ": " + out.errorString()).toStdString());
+                if (const QString error = writeWholeFile(file, presetJson(*preset)); !error.isEmpty())
+                    throw FileError(error.toStdString()); // an earlier preset of that name stays as it was
                 return file.toStdString();
             },
             py::arg("path"), "Writes what the board holds as a preset file; returns its path.")

@@ -1,8 +1,9 @@
 """Recordings, sweeps and references from Python: the station's files, read back with h5py; Ctrl+C in
-the middle of a recording; the example script."""
+the middle of a recording; one writer per output; a preset the disk refuses; the example script."""
 import json
 import os
 import pathlib
+import resource
 import signal
 import subprocess
 import sys
@@ -127,3 +128,41 @@ def test_the_example_plots_a_sweep(workdir):
     assert (workdir / "bias.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     with h5py.File(workdir / "bias.h5", "r") as f:
         assert list(f["sweep/voltage"][:]) == [-10, -8, -6, -4, -2, 0]
+
+
+# One writer per output: a recording another program is writing is refused untouched, and one killed
+# outright locks nothing.
+def test_a_second_writer_is_refused_and_a_killed_one_locks_nothing(board, workdir):
+    path = workdir / "run.h5"
+    child = subprocess.Popen([sys.executable, "-c", UNTIL_INTERRUPTED, str(path), "record"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + 60
+    while (not path.exists() or path.stat().st_size < 3 * 512 * 1024) and time.monotonic() < deadline:
+        time.sleep(0.02)
+    taken = f"^{path} is being written by another program$"
+    with pytest.raises(OSError, match=taken):
+        board.record(path, frames=1)
+    with pytest.raises(OSError, match=taken):
+        board.sweep("VGL", start=0, stop=1, step=1, frames_per_step=1, out=path)
+    child.kill()
+    child.communicate(timeout=60)
+    board.record(path, frames=2)
+    with h5py.File(path, "r") as f:
+        assert f.attrs["frameCount"] == 2
+
+
+# A full disk: the earlier preset stays byte for byte and the failure names the file.
+def test_a_preset_the_disk_refuses_leaves_the_earlier_one(board, workdir):
+    preset = workdir / "lab.json"
+    preset.write_text("the earlier preset\n")
+    limits = resource.getrlimit(resource.RLIMIT_FSIZE)
+    handler = signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (256, limits[1]))  # less than a preset
+    try:
+        with pytest.raises(OSError, match=f"^Cannot write {preset}: "):
+            board.save_preset(preset)
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, limits)
+        signal.signal(signal.SIGXFSZ, handler)
+    assert preset.read_text() == "the earlier preset\n"
+    assert os.listdir(workdir) == ["lab.json"]

@@ -412,8 +412,7 @@ protected:
     }
     // An open-ended recording into `name`, under way once a few frames are in the file (a frame is
     // 512 KiB of raw codes and currents); returns the file's path.
-    QString recordAFewFrames(const QString& name = QStringLiteral("run.h5"),
-                             const QStringList& more = {}) {
+    QString recordAFewFrames(const QString& name = QStringLiteral("run.h5"), const QStringList& more = {}) {
         start(QStringList{"record", "--simulated", "--seconds", "600", "--out", name, "--quiet"} + more);
         const QString path = dir.filePath(name);
         for (int i = 0; i < 60000 && QFileInfo(path).size() < 3 * 512 * 1024; i += 10)
@@ -485,6 +484,10 @@ TEST_F(AcquireProgram, ExitsWithTheDocumentedCodes) {
                                                       qt_error_string(ENAMETOOLONG).toUtf8() + "\n")
             << command;
     }
+    const QString longest = QString(252, u'n') + QStringLiteral(".h5"); // 255 bytes: a name the system takes
+    start(words("record --simulated --frames 2 --quiet --out") << longest);
+    EXPECT_EQ(finish(), Done) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(longest)).size() > 0);
     start(words("list --simulated"));
     finish();
     EXPECT_EQ(process.readAllStandardOutput(),

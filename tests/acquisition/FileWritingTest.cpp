@@ -145,18 +145,20 @@ TEST_F(FileWriting, ASetIsReplacedWholeOrNotAtAll) {
 
 // ---- One writer per output.
 
+// Also for a name of the longest a directory holds, which leaves no room for the lock file's suffix.
 TEST_F(FileWriting, ASecondWriterIsRefusedUntilTheFirstLetsGo) {
-    const QString out = path("run.h5");
-    {
-        const OutputLock first(out);
-        ASSERT_TRUE(first.held()) << first.error().toStdString();
-        EXPECT_TRUE(QFileInfo::exists(OutputLock::lockFilePath(out)));
-        const OutputLock second(out);
-        EXPECT_FALSE(second.held());
-        EXPECT_EQ(second.error(), out + " is being written by another program");
+    for (const QString& out : {path("run.h5"), path(QString(252, u'n') + ".h5")}) {
+        {
+            const OutputLock first(out);
+            ASSERT_TRUE(first.held()) << first.error().toStdString();
+            EXPECT_TRUE(QFileInfo::exists(OutputLock::lockFilePath(out)));
+            const OutputLock second(out);
+            EXPECT_FALSE(second.held());
+            EXPECT_EQ(second.error(), out + " is being written by another program");
+        }
+        EXPECT_FALSE(QFileInfo::exists(OutputLock::lockFilePath(out))) << "the lock file is left behind";
+        EXPECT_TRUE(OutputLock(out).held());
     }
-    EXPECT_FALSE(QFileInfo::exists(OutputLock::lockFilePath(out))) << "the lock file is left behind";
-    EXPECT_TRUE(OutputLock(out).held());
     const OutputLock nowhere(path("missing/run.h5"));
     EXPECT_EQ(nowhere.error(), "Cannot write " + path("missing/run.h5") + ": " + qt_error_string(ENOENT));
 }

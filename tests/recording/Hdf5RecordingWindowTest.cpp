@@ -281,8 +281,9 @@ TEST_F(Hdf5Window, AnHdf5RecordingIsNeverChangedNorJoinedMidway) {
     EXPECT_TRUE(statusIs(savedAt)) << shown.join('|').toStdString();
 }
 
-// The file cannot be made, or another program is writing it: the operator is told at once with the
-// system's reason, nothing is armed and no file is touched.
+// The file cannot be made (a full disk, a name over 255 bytes, a link to itself), or another program
+// is writing it: the operator is told at once with the system's reason, nothing is armed and no file is
+// touched.
 TEST_F(Hdf5Window, AFileThatCannotBeMadeIsToldAtConfirmation) {
     const QString longName(300, u'n');
     const QString taken = file("taken_30_Frames.h5");
@@ -294,8 +295,10 @@ TEST_F(Hdf5Window, AFileThatCannotBeMadeIsToldAtConfirmation) {
         {"full", "Cannot write " + file("full_30_Frames.h5") + ": " + qt_error_string(ENOSPC)},
         {longName, "Cannot write " + file(longName + "_30_Frames.h5") + ": " + qt_error_string(ENAMETOOLONG)},
         {"taken", taken + " is being written by another program"},
+        {"loop", "Cannot write " + file("loop_30_Frames.h5") + ": " + qt_error_string(ELOOP)},
     };
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), file("full_30_Frames.h5")));
+    ASSERT_TRUE(QFile::link(file("loop_30_Frames.h5"), file("loop_30_Frames.h5"))); // a link to itself
     startCapture();
     for (const auto& c : cases) {
         messages.clear();
