@@ -4,6 +4,7 @@
 #include "acquire/StopSignals.h"
 #include "acquisition/DataExport.h"
 #include "acquisition/OutputLock.h"
+#include "device/BoardOpening.h"
 
 #include <QFileInfo>
 
@@ -48,11 +49,12 @@ std::optional<Failure> existingOutput(const AcquireOptions& options) {
 
 int runAcquire(const AcquireOptions& options) {
     if (options.command == Command::List) {
-        const auto boards = listBoards();
+        FT_STATUS status = FT_OK;
+        const std::vector<AttachedBoard> boards = listBoards(status);
         if (boards.empty())
             failWith(Done, QStringLiteral("No board attached"));
-        for (const auto& [serial, description] : boards)
-            std::cout << serial.toStdString() << '\t' << description.toStdString() << '\n';
+        for (const AttachedBoard& board : boards)
+            std::cout << board.serial << '\t' << board.description << '\n';
         std::cout.flush();
         return Done;
     }

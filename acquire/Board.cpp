@@ -6,14 +6,6 @@
 
 namespace quorin::acquire {
 
-std::vector<std::pair<QString, QString>> listBoards() {
-    FT_STATUS status = FT_OK;
-    std::vector<std::pair<QString, QString>> boards;
-    for (const AttachedBoard& board : quorin::listBoards(status))
-        boards.emplace_back(QString::fromStdString(board.serial), QString::fromStdString(board.description));
-    return boards;
-}
-
 std::variant<std::optional<BoardPreset>, Failure> readPreset(const AcquireOptions& options) {
     if (options.presetFile.isEmpty())
         return std::optional<BoardPreset>();

@@ -22,9 +22,6 @@ struct Failure {
     QString message;
 };
 
-// The attached boards: serial and description, in the driver's order.
-std::vector<std::pair<QString, QString>> listBoards();
-
 // The preset of --preset, read whole, with --chip and --range in place of its own; nothing without
 // --preset. A file that cannot be read or is malformed is bad usage, named by the option.
 std::variant<std::optional<BoardPreset>, Failure> readPreset(const AcquireOptions& options);

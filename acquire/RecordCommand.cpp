@@ -45,8 +45,8 @@ int record(const AcquireOptions& options, BoardSession& board, StopSignals& stop
     plan.frames = options.frames > 0 ? options.frames : std::numeric_limits<int>::max();
     plan.csv = csv;
     plan.hdf5 = std::make_unique<Hdf5RecordingWriter>(
-        options.out,
-        describeRecording(board, recordingTitle(options), static_cast<std::uint64_t>(options.frames)));
+        options.out, describeRecording(board, recordingFileTitle(options.out),
+                                       static_cast<std::uint64_t>(options.frames)));
     if (plan.hdf5->failed())
         return failWith(OutputFailed, plan.hdf5->error());
 

@@ -11,28 +11,6 @@
 #include "session/ReferenceTaking.h"
 
 namespace quorin::acquire {
-namespace {
-
-// The reference just taken, with the other one as its files keep it: the pair's pixel health, as the
-// station finds it once both references of a run are taken. Nothing while the other reference's mean
-// file (or, for a Full-ON taken now, the Full-OFF noise the dark side needs) is missing or damaged.
-std::optional<measure::PixelHealth> pairHealth(const Quorin_VideoThread& thread, Reference taken) {
-    const bool fullOn = taken == Reference::FullOn;
-    const Reference other = fullOn ? Reference::FullOff : Reference::FullOn;
-    const std::vector<std::uint32_t> otherMean = readMeanFile(calibrationPaths(other).meanFile).means;
-    if (otherMean.empty())
-        return std::nullopt;
-    const std::vector<float> otherNoise = readNoiseFile(noisePath(other)).value_or(std::vector<float>{});
-    const std::vector<std::uint32_t> onMean = fullOn ? thread.onMean() : otherMean;
-    const std::vector<std::uint32_t> offMean = fullOn ? otherMean : thread.offMean();
-    const std::vector<float> onNoise = fullOn ? thread.onNoise() : otherNoise;
-    const std::vector<float> offNoise = fullOn ? otherNoise : thread.offNoise();
-    if (offNoise.empty())
-        return std::nullopt;
-    return measure::evaluatePixelHealth({onMean, offMean, offNoise, onNoise});
-}
-
-} // namespace
 
 int takeReference(const AcquireOptions& options, BoardSession& board, StopSignals& stop) {
     const bool fullOn = options.reference == Reference::FullOn;
@@ -57,10 +35,14 @@ int takeReference(const AcquireOptions& options, BoardSession& board, StopSignal
     const QString taken = QStringLiteral("%1 of %2 frames")
                               .arg(fullOn ? QStringLiteral("Full-ON") : QStringLiteral("Full-OFF"))
                               .arg(referenceFrames);
-    QString summary = failures.isEmpty() ? taken + QStringLiteral(": %1, %2").arg(paths.meanFile, paths.currentFile)
-                                         : taken + QStringLiteral(", not saved");
-    if (const auto health = failures.isEmpty() ? pairHealth(thread, options.reference) : std::nullopt) {
-        if (const QString error = measure::writePixelHealthFiles(*health, thread.orientation()); !error.isEmpty())
+    QString summary = failures.isEmpty()
+                          ? taken + QStringLiteral(": %1, %2").arg(paths.meanFile, paths.currentFile)
+                          : taken + QStringLiteral(", not saved");
+    if (const auto health = failures.isEmpty()
+                                ? measure::referencesHealth(thread, measure::OtherReference::FromFiles)
+                                : std::nullopt) {
+        if (const QString error = measure::writePixelHealthFiles(*health, thread.orientation());
+            !error.isEmpty())
             failures << error;
         summary += QStringLiteral("; pixel health: %1 defective pixels in %2")
                        .arg(health->defective())

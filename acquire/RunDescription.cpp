@@ -32,8 +32,4 @@ int exitCodeOf(CaptureRun::End end) {
     return Done;
 }
 
-QString recordingTitle(const AcquireOptions& options) {
-    return recordingFileTitle(options.out);
-}
-
 } // namespace quorin::acquire

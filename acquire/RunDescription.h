@@ -20,7 +20,4 @@ std::optional<Failure> loadCalibration(Quorin_VideoThread& thread);
 // the lost board.
 int exitCodeOf(CaptureRun::End end);
 
-// The title of the run's file: the name of --out without its suffix (run for runs/run.h5).
-QString recordingTitle(const AcquireOptions& options);
-
 } // namespace quorin::acquire

@@ -45,7 +45,7 @@ ColourScale scaleFor(const PictureSettings& settings, std::optional<ColourScale>
     }
     if (const auto smoothed = smoother.smoothed())
         return {smoothed->low, smoothed->high};
-    return {0, currentValue(frame::fullScale, conversion.rangeFactor, conversion.int0Time)};
+    return {0, conversion.current(frame::fullScale)};
 }
 
 std::uint32_t darkCodes(const PictureSettings& settings, std::size_t p) {
@@ -82,13 +82,12 @@ std::optional<ShownScale> shownScaleOf(const QImage& picture) {
 }
 
 double nanoAmperesPerCode(const Conversion& conversion) {
-    return currentValue(frame::zeroSignal + 1, conversion.rangeFactor, conversion.int0Time);
+    return conversion.current(frame::zeroSignal + 1);
 }
 
 CurrentsFrame CurrentsPicture::render(const CapturedFramePtr& frame, const PictureSettings& settings,
                                       cv::Mat& indices) {
-    const bool sameRun = mean_.count() > 0 && frame->capture == mean_.newest()->capture &&
-                         frame->conversion == mean_.newest()->conversion;
+    const bool sameRun = mean_.continues(*frame);
     const std::vector<std::uint32_t>* dark =
         settings.dark && settings.dark->size() == frame::pixelCount ? settings.dark.get() : nullptr;
     if (!sameRun || dark != lastDark_ || (settings.autoContrast && !lastAuto_))

@@ -94,15 +94,14 @@ DataFilePaths dataFilePaths(const QByteArray& savePath, const QString& saveName,
 }
 
 FileWrite writeCurrentValueFile(const QString& path, std::span<const SavedFrame> frames, QString* error) {
-    return writeFrames(path, frames, "Frame ", {}, error,
-                       [](char* out, const SavedFrame& frame, Row samples) {
-                           const Conversion conversion = frame.conversion();
-                           std::array<double, frame::side> currents;
-                           std::ranges::transform(samples, currents.begin(), [=](std::uint32_t sample) {
-                               return currentValue(sample, conversion.rangeFactor, conversion.int0Time);
-                           });
-                           return formatCommaTerminated(out, currents);
-                       });
+    return writeFrames(
+        path, frames, "Frame ", {}, error, [](char* out, const SavedFrame& frame, Row samples) {
+            const Conversion conversion = frame.conversion();
+            std::array<double, frame::side> currents;
+            std::ranges::transform(samples, currents.begin(),
+                                   [=](std::uint32_t sample) { return conversion.current(sample); });
+            return formatCommaTerminated(out, currents);
+        });
 }
 
 FileWrite writeRawSampleFile(const QString& path, std::span<const SavedFrame> frames,

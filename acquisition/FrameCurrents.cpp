@@ -46,8 +46,7 @@ bool haveAvx2() {
 
 void frameCurrentsReference(const CapturedFrame& frame, std::span<float> currents) {
     for (std::size_t p = 0; p < frame::pixelCount; ++p)
-        currents[p] = static_cast<float>(
-            currentValue(frame.samples[p], frame.conversion.rangeFactor, frame.conversion.int0Time));
+        currents[p] = static_cast<float>(frame.conversion.current(frame.samples[p]));
 }
 
 void frameCurrents(const CapturedFrame& frame, std::span<float> currents) {

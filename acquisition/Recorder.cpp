@@ -2,6 +2,7 @@
 
 #include "acquisition/Hdf5RecordingFile.h"
 #include "acquisition/Quorin_VideoThread.h"
+#include "acquisition/WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 
 #include <iostream>
 #include <utility>
+#include <vector>
 
 namespace quorin {
 namespace {
@@ -322,10 +324,17 @@ void Recorder::recordOrientedFrame(const cv::Mat& oriented) {
 bool Recorder::writePicture(const cv::Mat& oriented, int number) {
     const QString file = picturePath(savePath(), saveName(), number);
     bool written = QDir().mkpath(pictureDirectory(savePath(), saveName()));
+    std::vector<uchar> png;
     try {
-        written = written && cv::imwrite(file.toStdString(), oriented);
+        written = written && cv::imencode(".png", oriented, png);
     } catch (const cv::Exception&) {
         written = false;
+    }
+    if (written) {
+        // Whole or not at all; the system writes it back in its own time, as it does the video.
+        WholeFile picture(file, WholeFile::Sync::ByTheSystem);
+        written = picture.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size())) &&
+                  picture.commit();
     }
     if (!written)
         std::cerr << "Error: Failed to save the image." << std::endl;

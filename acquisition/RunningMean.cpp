@@ -10,8 +10,7 @@ void RunningMean::restart() {
 
 void RunningMean::add(CapturedFramePtr frame, int length) {
     length = std::clamp(length, 1, longest);
-    if (!frames_.empty() && (length != length_ || frame->capture != frames_.back()->capture ||
-                             !(frame->conversion == frames_.back()->conversion)))
+    if (!frames_.empty() && (length != length_ || !continues(*frame)))
         restart();
     length_ = length;
     const std::uint32_t* entering = frame->samples.data();

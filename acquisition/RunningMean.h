@@ -25,6 +25,11 @@ public:
     // frames of different settings are never mixed. Frames are shared, not copied.
     void add(CapturedFramePtr frame, int length);
     void restart();
+    // Whether a frame belongs with the frames held: of the same capture and conversion as the newest.
+    bool continues(const CapturedFrame& frame) const {
+        return !frames_.empty() && frame.capture == frames_.back()->capture &&
+               frame.conversion == frames_.back()->conversion;
+    }
 
     int count() const { return static_cast<int>(frames_.size()); }
     const std::deque<CapturedFramePtr>& frames() const { return frames_; }

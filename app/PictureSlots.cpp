@@ -169,7 +169,7 @@ void Quorin_Interface::applyPictureSettings() {
         quorin::dialogs::message(QStringLiteral("The low end must be below the high end"));
     }
     view.averaging = averagingChoices[std::clamp(comboAveraging->currentIndex(), 0, 4)];
-    const std::vector<std::uint32_t> dark = videoThread->offMean();
+    std::vector<std::uint32_t> dark = videoThread->offMean();
     view.subtractDark = checkBox_subtractDark->isChecked() && !dark.empty();
     if (checkBox_subtractDark->isChecked() && dark.empty() && sender() == checkBox_subtractDark)
         quorin::dialogs::message(QStringLiteral("Take a Full-OFF reference first"));
@@ -184,7 +184,7 @@ void Quorin_Interface::applyPictureSettings() {
     picture.high = view.high;
     picture.averaging = view.averaging;
     if (view.subtractDark)
-        picture.dark = std::make_shared<const std::vector<std::uint32_t>>(dark);
+        picture.dark = std::make_shared<const std::vector<std::uint32_t>>(std::move(dark));
     if (pixelHealth)
         picture.defects = std::make_shared<const std::vector<std::uint8_t>>(pixelHealth->defectMask());
     videoThread->setPictureSettings(std::move(picture));

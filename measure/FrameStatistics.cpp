@@ -36,8 +36,8 @@ void finish(FrameStatistics& s, const CapturedFrame& frame, std::uint64_t sum,
         currentOfCodes(static_cast<double>(sum) / n, frame.conversion.rangeFactor, frame.conversion.int0Time);
     s.standardDeviation = currentOfCodes(std::sqrt(static_cast<double>(spread)) / n,
                                          frame.conversion.rangeFactor, frame.conversion.int0Time);
-    s.min = currentValue(s.minCode, frame.conversion.rangeFactor, frame.conversion.int0Time);
-    s.max = currentValue(s.maxCode, frame.conversion.rangeFactor, frame.conversion.int0Time);
+    s.min = frame.conversion.current(s.minCode);
+    s.max = frame.conversion.current(s.maxCode);
 }
 
 std::uint32_t aboveZeroSignal(std::uint32_t code) {
@@ -108,8 +108,8 @@ FrameStatistics frameStatisticsReference(const CapturedFrame& frame, QRect regio
             s.maxCode = std::max(s.maxCode, code);
             s.saturated += code >= frame::fullScale ? 1 : 0;
             s.zeroSignal += code <= frame::zeroSignal ? 1 : 0;
-            ++s.histogram[static_cast<std::size_t>(histogramBin(
-                currentValue(code, frame.conversion.rangeFactor, frame.conversion.int0Time), s.fullScale))];
+            ++s.histogram[static_cast<std::size_t>(
+                histogramBin(frame.conversion.current(code), s.fullScale))];
         }
     finish(s, frame, sum, sumOfSquares);
     return s;

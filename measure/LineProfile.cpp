@@ -20,8 +20,7 @@ LineProfile lineProfile(const CapturedFrame& frame, QRect region, ProfileAxis ax
         const int row = alongRow ? profile.line : profile.first + i;
         const int column = alongRow ? profile.first + i : profile.line;
         profile.currents.push_back(
-            currentValue(frame.samples[static_cast<std::size_t>(row * frame::side + column)],
-                         frame.conversion.rangeFactor, frame.conversion.int0Time));
+            frame.conversion.current(frame.samples[static_cast<std::size_t>(row * frame::side + column)]));
     }
     return profile;
 }

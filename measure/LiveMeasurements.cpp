@@ -49,8 +49,7 @@ std::optional<PixelReading> LiveMeasurements::pixel(QPoint sensorPixel) const {
         return std::nullopt;
     const std::uint32_t code =
         latest_->samples[static_cast<std::size_t>(sensorPixel.y() * frame::side + sensorPixel.x())];
-    return PixelReading{sensorPixel, code,
-                        currentValue(code, latest_->conversion.rangeFactor, latest_->conversion.int0Time)};
+    return PixelReading{sensorPixel, code, latest_->conversion.current(code)};
 }
 
 } // namespace quorin::measure

@@ -1,5 +1,6 @@
 #include "measure/PixelHealthReport.h"
 
+#include "acquisition/CalibrationFiles.h"
 #include "acquisition/FrameFormat.h"
 #include "acquisition/JsonFile.h"
 #include "acquisition/Quorin_VideoThread.h"
@@ -69,11 +70,21 @@ std::optional<PixelClass> classNamed(const QString& name) {
 
 } // namespace
 
-std::optional<PixelHealth> referencesHealth(const Quorin_VideoThread& capture) {
-    const std::vector<std::uint32_t> onMean = capture.onMean(), offMean = capture.offMean();
-    if (onMean.empty() || offMean.empty())
+std::optional<PixelHealth> referencesHealth(const Quorin_VideoThread& capture, OtherReference missing) {
+    std::vector<std::uint32_t> onMean = capture.onMean(), offMean = capture.offMean();
+    std::vector<float> onNoise = capture.onNoise(), offNoise = capture.offNoise();
+    const auto fromFiles = [](Reference kind, std::vector<std::uint32_t>& mean, std::vector<float>& noise) {
+        if (!mean.empty())
+            return;
+        mean = readMeanFile(calibrationPaths(kind).meanFile).means;
+        noise = readNoiseFile(noisePath(kind)).value_or(std::vector<float>{});
+    };
+    if (missing == OtherReference::FromFiles) {
+        fromFiles(Reference::FullOn, onMean, onNoise);
+        fromFiles(Reference::FullOff, offMean, offNoise);
+    }
+    if (onMean.empty() || offMean.empty() || offNoise.empty())
         return std::nullopt;
-    const std::vector<float> onNoise = capture.onNoise(), offNoise = capture.offNoise();
     return evaluatePixelHealth({onMean, offMean, offNoise, onNoise});
 }
 

@@ -24,8 +24,13 @@ inline constexpr std::array<QRgb, pixelClassCount> pixelClassColours = {0xFF2626
 // The noise picture runs from black at no noise to white at this many times the median noise.
 inline constexpr double noisePictureSpan = 3.0;
 
-// The pixel health of a capture's last Full-ON and Full-OFF collections; nothing before both.
-std::optional<PixelHealth> referencesHealth(const Quorin_VideoThread& capture);
+// Where a reference the capture has not collected comes from: nowhere, or the files an earlier run
+// left in the calibration directory (as quorin-acquire takes one reference a run).
+enum class OtherReference { None, FromFiles };
+// The pixel health of a capture's last Full-ON and Full-OFF collections; nothing before both (or a
+// missing one's usable files), nor without the Full-OFF noise.
+std::optional<PixelHealth> referencesHealth(const Quorin_VideoThread& capture,
+                                            OtherReference missing = OtherReference::None);
 
 QString pixelHealthJsonPath();    // "Calibration/pixel_health.json", relative to the working directory
 QString pixelHealthPicturePath(); // "Calibration/pixel_health.png"

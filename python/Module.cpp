@@ -160,7 +160,8 @@ PYBIND11_MODULE(quorin, m) {
     for (std::size_t slot = 0; slot < dacChannels.size(); ++slot)
         channels[slot] = dacChannels[slot];
     m.attr("CHANNELS") = channels;
-    m.attr("RANGES") = py::make_tuple("150nA", "100nA", "10nA", "1nA");
+    m.attr("RANGES") =
+        py::tuple(py::cast(std::vector<std::string>(currentRangeNames.begin(), currentRangeNames.end())));
 
     m.def(
         "simulate", [](const std::vector<std::string>& serials) { simulateBoards(serials); },
@@ -293,8 +294,8 @@ skipped (and show as gaps in sequence): the capture itself never waits.)")
         .def_property_readonly(
             "chip",
             [](const Board& board) -> std::optional<std::string> {
-                const auto mode = board.state().mode();
-                return mode ? std::optional(std::string(*mode == BoardMode::Goa ? "B" : "A")) : std::nullopt;
+                const std::optional<ChipType> chip = board.state().chipType();
+                return chip ? std::optional(std::string(*chip == ChipType::TypeB ? "B" : "A")) : std::nullopt;
             },
             "The chip type of the board's mode: \"A\" (SCAN) or \"B\" (GOA); None when not known.")
         .def_property_readonly(

@@ -165,13 +165,13 @@ QString BoardState::chipTypeName() const {
 
 std::optional<BoardPreset> presetOf(const BoardState& state) {
     const auto codes = state.dacCodes();
-    const auto mode = state.mode();
-    if (!codes || !mode)
+    const auto chip = state.chipType();
+    if (!codes || !chip)
         return std::nullopt;
     BoardPreset preset;
     for (std::size_t slot = 0; slot < codes->size(); ++slot)
         preset.dacVolts[slot] = codeToVolts((*codes)[slot]);
-    preset.chip = *mode == BoardMode::Goa ? ChipType::TypeB : ChipType::TypeA;
+    preset.chip = *chip;
     const auto range = state.currentRange();
     preset.range = range.value_or(1);
     if (const auto adc = state.adc(); adc && !range)
